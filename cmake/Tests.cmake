@@ -1,0 +1,18 @@
+enable_testing()
+find_package(GTest REQUIRED)
+
+# In-process suites: real JUCE components, a real X display and a fresh
+# temporary HOME per test.
+add_executable(ot_tests
+    tests/TestMain.cpp
+    tests/TempHome.h
+    tests/SettingsTests.cpp
+    tests/StartupTests.cpp)
+
+target_link_libraries(ot_tests PRIVATE ot_installer_lib GTest::gtest)
+gtest_discover_tests(ot_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+# The real executable under Xvfb, with and without a window manager.
+add_test(NAME window.bare COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/window_test.sh" "$<TARGET_FILE:ot_installer>" none)
+add_test(NAME window.openbox COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/window_test.sh" "$<TARGET_FILE:ot_installer>" openbox)
+set_tests_properties(window.bare window.openbox PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

@@ -1,0 +1,30 @@
+#include "MainComponent.h"
+#include "MainWindow.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+class ot_installerApplication final : public juce::JUCEApplication
+{
+public:
+    ot_installerApplication() = default;
+    ~ot_installerApplication() override = default;
+
+    const juce::String getApplicationName() override { return "ot_installer"; }
+    const juce::String getApplicationVersion() override { return MainComponent::installerVersion; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override { mainWindow = std::make_unique<MainWindow> (getApplicationName()); }
+
+    void shutdown() override { mainWindow = nullptr; }
+
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void systemRequestedQuit() override { quit(); }
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ot_installerApplication)
+};
+
+START_JUCE_APPLICATION (ot_installerApplication)

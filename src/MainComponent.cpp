@@ -1,0 +1,386 @@
+#include "MainComponent.h"
+
+#include "Palette.h"
+#include "core/InstallEngine.h"
+#include "core/SharedSettings.h"
+
+#include <BinaryData.h>
+
+using namespace ot::palette;
+
+const juce::StringArray format_names { "VST3", "CLAP", "LV2", "AAX", "AudioUnit V2", "AudioUnit V3" };
+const juce::StringArray format_extensions { ".vst3", ".clap", ".lv2" };
+const juce::StringArray extra_names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS" };
+
+namespace
+{
+    struct Archive
+    {
+        const char* data;
+        int size;
+    };
+
+    // Payload archives by format index.
+    Archive archiveFor (int format)
+    {
+        switch (format)
+        {
+            case 0: return { BinaryData::vst3_zip, BinaryData::vst3_zipSize };
+            case 1: return { BinaryData::clap_zip, BinaryData::clap_zipSize };
+            default: return { BinaryData::lv2_zip, BinaryData::lv2_zipSize };
+        }
+    }
+
+    // Icons are drawn in black; the palette's dark ink replaces it.
+    std::unique_ptr<juce::Drawable> loadIcon (const char* data, int size)
+    {
+        auto icon = juce::Drawable::createFromImageData (data, (size_t) size);
+        if (icon != nullptr)
+            icon->replaceColour (juce::Colours::black, colorDark2);
+        return icon;
+    }
+
+    juce::Rectangle<int> unitBounds (float u, float x, float y, float w, float h)
+    {
+        return juce::Rectangle<float> (x * u, y * u, w * u, h * u).toNearestInt();
+    }
+
+    std::unique_ptr<juce::TextButton> makeHitArea (juce::Component& parent, juce::Button::Listener& listener,
+                                                   const juce::String& name)
+    {
+        auto button = std::make_unique<juce::TextButton>();
+        parent.addAndMakeVisible (*button);
+        button->setName (name);
+        button->setAlpha (0.0f);
+        button->addListener (&listener);
+        return button;
+    }
+} // namespace
+
+MainComponent::MainComponent()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    unit = 9.0f;
+    uninstallMode = false;
+
+    formatIcons[0] = loadIcon (BinaryData::icon_vst3_svg, BinaryData::icon_vst3_svgSize);
+    formatIcons[1] = loadIcon (BinaryData::icon_clap_svg, BinaryData::icon_clap_svgSize);
+    formatIcons[2] = loadIcon (BinaryData::icon_lv2_svg, BinaryData::icon_lv2_svgSize);
+    extraIcons[0] = loadIcon (BinaryData::icon_eula_svg, BinaryData::icon_eula_svgSize);
+    extraIcons[1] = loadIcon (BinaryData::icon_manual_svg, BinaryData::icon_manual_svgSize);
+    extraIcons[2] = loadIcon (BinaryData::icon_web_svg, BinaryData::icon_web_svgSize);
+    extraIcons[3] = loadIcon (BinaryData::icon_help_svg, BinaryData::icon_help_svgSize);
+    extraIcons[4] = loadIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize);
+
+    platformSuffix = " for Linux";
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    formatFolders[1] = home.getChildFile (".clap");
+    formatFolders[0] = home.getChildFile (".vst3");
+    formatFolders[2] = home.getChildFile (".lv2");
+
+    productName = "Pellum";
+    productName = productName.replaceFirstOccurrenceOf (" ", "_");
+    productVersion = "3.0.14";
+
+    productPageUrl = juce::URL (productPageAddress);
+    manualUrl = juce::URL (manualAddress);
+
+    settingsFolder = home.getChildFile ("Music/Orvane Tessik");
+    ot::SharedSettings::resolve (settingsFolder, formatFolders);
+
+    for (size_t i = 0; i < extraButtons.size(); ++i)
+        extraButtons[i] = makeHitArea (*this, *this, extra_names[(int) i]);
+
+    for (size_t i = 0; i < formatButtons.size(); ++i)
+    {
+        selectedFlags[i] = isInstalled ((int) i);
+        formatButtons[i] = makeHitArea (*this, *this, format_names[(int) i]);
+    }
+
+    installButton = makeHitArea (*this, *this, "INSTALL");
+    selectAllButton = makeHitArea (*this, *this, "SELECT_ALL");
+
+    versionLabel = std::make_unique<juce::Label>();
+    addAndMakeVisible (*versionLabel);
+    versionLabel->setJustificationType (juce::Justification::centred);
+    versionLabel->setColour (juce::Label::textColourId, colorLight2.withAlpha (0.5f));
+    versionLabel->setText (installerVersion, juce::dontSendNotification);
+
+    setSize (600, 600);
+}
+
+MainComponent::~MainComponent() = default;
+
+juce::File MainComponent::getBundle (int format) const
+{
+    return formatFolders[(size_t) format].getChildFile (productName + format_extensions[format]);
+}
+
+bool MainComponent::isInstalled (int format) const
+{
+    return getBundle (format).exists();
+}
+
+//==============================================================================
+void MainComponent::resized()
+{
+    unit = 0.01f * (float) getWidth();
+    const auto u = unit;
+
+    for (size_t i = 0; i < extraButtons.size(); ++i)
+        extraButtons[i]->setBounds (unitBounds (u, 4.0f + 11.5f * (float) i, 73.5f, 10.0f, 10.0f));
+
+    installButton->setBounds (unitBounds (u, 86.0f, 73.5f, 10.0f, 10.0f));
+    selectAllButton->setBounds (unitBounds (u, 80.0f, 22.5f, 16.0f, 4.0f));
+
+    formatButtons[0]->setBounds (unitBounds (u, 4.0f, 30.0f, 45.0f, 10.0f));
+    formatButtons[1]->setBounds (unitBounds (u, 51.0f, 30.0f, 45.0f, 10.0f));
+    formatButtons[2]->setBounds (unitBounds (u, 4.0f, 42.0f, 45.0f, 10.0f));
+
+    juce::Font labelFont (lookAndFeel.getFont (0));
+    labelFont.setHeight (3.0f * u);
+    versionLabel->setFont (labelFont);
+    versionLabel->setBounds (unitBounds (u, 4.0f, 90.0f, 92.0f, 3.0f));
+}
+
+//==============================================================================
+void MainComponent::paint (juce::Graphics& g)
+{
+    const auto u = unit;
+    const auto W = (float) getWidth();
+    const auto H = (float) getHeight();
+    const auto regular = juce::Font (lookAndFeel.getFont (0));
+
+    const auto singleLine = [&g, u] (const juce::String& text, float x, float y)
+    { g.drawSingleLineText (text, (int) (x * u), (int) (y * u), juce::Justification::left); };
+
+    g.setFont (regular);
+
+    g.fillAll (colorDark1);
+
+    g.setColour (colorHighlight2);
+    g.fillRect (0.0f, 0.0f, 100.0f * u, 1.0f * u);
+
+    g.setColour (colorLight2.withAlpha (0.5f));
+    for (auto [cx, cy] : { std::pair { W - 1.5f * u, H - 1.5f * u }, std::pair { W - 1.5f * u, H - 3.5f * u },
+                           std::pair { W - 3.5f * u, H - 1.5f * u } })
+        g.fillEllipse (cx - 0.5f * u, cy - 0.5f * u, u, u);
+
+    const juce::Rectangle<float> titleArea (4.0f * u, 8.0f * u, W, 12.0f * u);
+    g.setColour (colorLight2);
+    g.setFont (9.0f * u);
+    g.drawText (productName.toUpperCase() + " DEMO", titleArea, juce::Justification::topLeft, true);
+
+    g.setColour (colorLight2.withAlpha (0.5f));
+    g.setFont (4.0f * u);
+    g.drawText ("Version " + productVersion + platformSuffix, titleArea, juce::Justification::bottomLeft, true);
+
+    g.setColour (colorLight1);
+    g.setFont (4.0f * u);
+    singleLine ("ORVANE", 4.0f, 5.0f);
+
+    g.setFont (regular);
+    g.setColour (colorLight2);
+    g.setFont (4.0f * u);
+    singleLine ("TESSIK", 13.0f, 5.0f);
+
+    g.setColour (colorLight2.withAlpha (0.5f));
+    g.setFont (3.0f * u);
+    singleLine ("PLUGIN MANAGER", 75.0f, 4.0f);
+    g.setFont (2.0f * u);
+    singleLine (juce::String ("v") + installerVersion, 75.0f, 6.0f);
+
+    g.setColour (colorLight2);
+    g.setFont (4.0f * u);
+    singleLine ("FORMATS", 4.0f, 26.0f);
+    g.fillRect (4.0f * u, 27.5f * u, 92.0f * u, 0.25f * u);
+    singleLine ("EXTRAS", 4.0f, 70.0f);
+    g.fillRect (4.0f * u, 71.5f * u, 92.0f * u, 0.25f * u);
+
+    const auto iconButton = [&g, u] (juce::Button& hitArea, juce::Drawable* icon, float inset,
+                                     const juce::String& caption)
+    {
+        const auto b = hitArea.getBounds().toFloat();
+        g.setColour (hitArea.isMouseButtonDown() ? colorHighlight1
+                     : hitArea.isMouseOver()     ? colorLight2.withAlpha (0.75f)
+                                                 : colorLight2.withAlpha (0.5f));
+        g.fillRoundedRectangle (b, u);
+
+        if (icon != nullptr)
+            icon->drawWithin (g, b.reduced (inset * u), juce::RectanglePlacement::centred, 1.0f);
+
+        g.setColour (colorLight2);
+        g.setFont (2.5f * u);
+        g.drawText (caption, b.translated (0.0f, 3.5f * u), juce::Justification::centredBottom, true);
+    };
+
+    for (size_t i = 0; i < extraButtons.size(); ++i)
+        iconButton (*extraButtons[i], extraIcons[i].get(), 2.0f, extra_names[(int) i]);
+
+    iconButton (*installButton, extraIcons[4].get(), 1.5f, uninstallMode ? "UNINSTALL" : "INSTALL");
+
+    {
+        const auto b = selectAllButton->getBounds().toFloat();
+        const auto down = selectAllButton->isMouseButtonDown();
+        g.setFont (3.0f * u);
+        g.setColour (down ? colorHighlight1 : colorLight2.withAlpha (0.1f));
+        g.fillRoundedRectangle (b, u);
+        g.setColour (down ? colorDark2 : colorLight2);
+        g.drawText ("SELECT ALL", b, juce::Justification::centred, true);
+    }
+
+    for (size_t i = 0; i < formatButtons.size(); ++i)
+    {
+        const auto& hitArea = *formatButtons[i];
+        const auto b = hitArea.getBounds().toFloat();
+        const auto bundle = getBundle ((int) i);
+        const auto installed = bundle.exists();
+        auto version = installed ? bundle.getVersion() : juce::String();
+
+        if (installed)
+            g.setColour (colorHighlight2.withAlpha (hitArea.isMouseOver() ? 1.0f : 0.9f));
+        else
+            g.setColour (colorLight2.withAlpha (hitArea.isMouseOver() ? 0.5f : 0.35f));
+
+        g.fillRoundedRectangle (b, u);
+
+        if (selectedFlags[i])
+        {
+            g.setColour (colorHighlight3);
+            g.drawRoundedRectangle (b, u, 0.5f * u);
+        }
+
+        g.setColour (colorDark1);
+        const auto t = b.reduced (1.5f * u).translated (10.0f * u, 0.0f);
+        g.setFont (3.5f * u);
+        g.drawText (format_names[(int) i], t, juce::Justification::topLeft, true);
+
+        g.setFont (3.0f * u);
+        if (version.isNotEmpty())
+            version = "v" + version + " ";
+        g.drawText (installed ? version + "INSTALLED" : juce::String ("NOT INSTALLED"), t,
+                    juce::Justification::bottomLeft, true);
+
+        if (formatIcons[i] != nullptr)
+            formatIcons[i]->drawWithin (g, b.withWidth (10.0f * u).reduced (u), juce::RectanglePlacement::centred,
+                                        1.0f);
+    }
+}
+
+void MainComponent::buttonStateChanged (juce::Button* button)
+{
+    if (! button->isMouseOver())
+    {
+        versionLabel->setText ({}, juce::dontSendNotification);
+        return;
+    }
+
+    const auto name = button->getName();
+    juce::String hint;
+
+    if (name == "EULA")
+        hint = "Click to read End-User License Agreement";
+    else if (name == "MANUAL")
+        hint = "Click to open product manual in your web browser";
+    else if (name == "WEBSITE")
+        hint = "Click to open product page on the Orvane Tessik website";
+    else if (name == "SUPPORT")
+        hint = "Email and Discord support";
+    else if (const auto format = format_names.indexOf (name); format >= 0 && format < 3)
+        hint = isInstalled (format) ? "Select to update " + name + " to " + productVersion
+                                    : "Select to install " + name;
+    else if (name == "INSTALL")
+        hint = juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
+    else
+        return; // SELECT_ALL keeps the line as it is
+
+    versionLabel->setText (hint, juce::dontSendNotification);
+}
+
+//==============================================================================
+void MainComponent::buttonClicked (juce::Button* button)
+{
+    const auto name = button->getName();
+
+    if (name == "EULA")
+    {
+    }
+    else if (name == "WEBSITE")
+    {
+        productPageUrl.launchInDefaultBrowser();
+    }
+    else if (name == "MANUAL")
+    {
+        manualUrl.launchInDefaultBrowser();
+    }
+    else if (name == "SUPPORT")
+    {
+    }
+    else if (const auto format = format_names.indexOf (name); format >= 0 && format < 3)
+    {
+        selectedFlags[(size_t) format] = ! selectedFlags[(size_t) format];
+        repaint();
+    }
+    else if (name == "INSTALL")
+    {
+        runSelected();
+    }
+    else if (name == "SELECT_ALL")
+    {
+        selectedFlags.fill (true);
+        repaint();
+    }
+}
+
+void MainComponent::runSelected()
+{
+    const auto mode = uninstallMode ? ot::InstallEngine::Mode::uninstall : ot::InstallEngine::Mode::install;
+    std::vector<ot::InstallEngine::Outcome> outcomes;
+
+    for (size_t i = 0; i < selectedFlags.size(); ++i)
+    {
+        if (! selectedFlags[i])
+            continue;
+
+        const auto archive = archiveFor ((int) i);
+        ot::InstallEngine::Step step;
+        step.folder = formatFolders[i];
+        step.bundleName = productName + format_extensions[(int) i];
+        step.archiveData = archive.data;
+        step.archiveSize = (size_t) archive.size;
+
+        outcomes.push_back (ot::InstallEngine::runStep (step, mode));
+        selectedFlags[i] = false;
+    }
+
+    repaint();
+    reportRunResult (ot::InstallEngine::allSucceeded (outcomes));
+}
+
+void MainComponent::reportRunResult (bool succeeded)
+{
+    juce::ignoreUnused (succeeded);
+}
+
+//==============================================================================
+void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
+{
+    const std::bitset<4> now ((unsigned long) (modifiers.getRawFlags() & 0xf));
+    const auto changed = now ^ lastModifiers;
+
+    for (int bit = 0; bit < 4; ++bit)
+        if (changed[(size_t) bit])
+            modifierChanged (bit, now[(size_t) bit]);
+
+    lastModifiers = now;
+}
+
+void MainComponent::modifierChanged (int modifierBit, bool isDown)
+{
+    if (modifierBit == 0)
+        uninstallMode = isDown;
+
+    repaint();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "LookAndFeel.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+
+#include <array>
+#include <bitset>
+
+// Shared tables. Only the first three formats exist on Linux; "SETTINGS" has
+// no button here.
+extern const juce::StringArray format_names;
+extern const juce::StringArray format_extensions;
+extern const juce::StringArray extra_names;
+
+// The installer view: the whole content of the main window.
+class MainComponent final : public juce::Component, public juce::Button::Listener
+{
+public:
+    MainComponent();
+    ~MainComponent() override;
+
+    void paint (juce::Graphics&) override;
+    void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
+    void resized() override;
+
+    void buttonClicked (juce::Button*) override;
+    void buttonStateChanged (juce::Button*) override;
+
+    void modifierChanged (int modifierBit, bool isDown);
+
+    // Read-only views for the tests and the window.
+    float getUnit() const noexcept { return unit; }
+    bool isSelected (int format) const noexcept { return selectedFlags[(size_t) format]; }
+    bool isUninstallMode() const noexcept { return uninstallMode; }
+    const juce::File& getFormatFolder (int format) const noexcept { return formatFolders[(size_t) format]; }
+    const juce::File& getSettingsFolder() const noexcept { return settingsFolder; }
+    juce::File getBundle (int format) const;
+    bool isInstalled (int format) const;
+    juce::String getHintText() const { return versionLabel->getText(); }
+    juce::Label& getVersionLabel() noexcept { return *versionLabel; }
+
+    static constexpr const char* installerVersion = "1.0.5";
+    static constexpr const char* productPageAddress = "https://orvanetessik.com/plugins/pellum";
+    static constexpr const char* manualAddress = "https://orvanetessik.com/downloads/manuals/Pellum_3_Manual.pdf";
+
+private:
+    void runSelected();
+    void reportRunResult (bool succeeded);
+
+    std::bitset<4> lastModifiers;
+    CustomLookAndFeel lookAndFeel;
+    float unit = 9.0f;
+    juce::String productName;
+    juce::String productVersion;
+    juce::String platformSuffix;
+    std::array<std::unique_ptr<juce::TextButton>, 4> extraButtons;
+    std::array<std::unique_ptr<juce::TextButton>, 3> formatButtons;
+    std::unique_ptr<juce::TextButton> installButton;
+    std::unique_ptr<juce::TextButton> selectAllButton;
+    std::unique_ptr<juce::Label> versionLabel;
+    std::array<std::unique_ptr<juce::Drawable>, 3> formatIcons;
+    std::array<std::unique_ptr<juce::Drawable>, 5> extraIcons;
+    juce::URL productPageUrl;
+    juce::URL manualUrl;
+    juce::File settingsFolder;
+    bool uninstallMode = false;
+    std::array<bool, 3> selectedFlags {};
+    std::array<juce::File, 3> formatFolders;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace ot
+{
+    // Installs and removes plug-in bundles. No GUI here: the installer view
+    // hands it one step per selected format, and tests drive it directly.
+    class InstallEngine final
+    {
+    public:
+        enum class Mode
+        {
+            install,
+            uninstall
+        };
+
+        // One selected format.
+        struct Step
+        {
+            juce::File folder;        // the format's destination folder
+            juce::String bundleName;  // e.g. "Pellum.vst3", the archive's single top-level entry
+            const void* archiveData = nullptr;
+            size_t archiveSize = 0;
+        };
+
+        struct Outcome
+        {
+            bool succeeded = false;
+            juce::String detail; // why it failed, for tests and logs; never shown
+        };
+
+        // Removes the step's bundle and, when installing, puts the archive's
+        // bundle in its place. A failed install leaves the old bundle as it was.
+        static Outcome runStep (const Step& step, Mode mode);
+
+        // Runs the steps in order, one archive copy at a time.
+        static std::vector<Outcome> run (const std::vector<Step>& steps, Mode mode);
+
+        // True only when there was at least one step and every one succeeded.
+        static bool allSucceeded (const std::vector<Outcome>& outcomes);
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InstallEngine)
+    };
+} // namespace ot
