@@ -16,3 +16,7 @@ gtest_discover_tests(ot_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 add_test(NAME window.bare COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/window_test.sh" "$<TARGET_FILE:ot_installer>" none)
 add_test(NAME window.openbox COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/window_test.sh" "$<TARGET_FILE:ot_installer>" openbox)
 set_tests_properties(window.bare window.openbox PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+
+include(cmake/PayloadTests.cmake OPTIONAL)  # archive encoding, reproducibility, real plug-in hosts
+include(cmake/EngineTests.cmake OPTIONAL)   # install engine fault matrix, install run through the view
+include(cmake/Bench.cmake OPTIONAL)         # benchmarks that print figures (not run by ctest by default)
