@@ -34,18 +34,6 @@ foreach(font SourceSansPro-Bold.ttf SourceSansPro-Regular.ttf)
     endif()
 endforeach()
 
-# TEMPORARY while the art is drawn: stand-ins for missing resource files.
-set(ot_resources_present)
-foreach(res IN LISTS ot_resources)
-    if(res MATCHES "^${OT_RESOURCE_DIR}/" AND NOT EXISTS "${res}")
-        get_filename_component(res_name "${res}" NAME)
-        set(res "${CMAKE_BINARY_DIR}/placeholder/${res_name}")
-        file(WRITE "${res}" "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 32 32\"><rect width=\"32\" height=\"32\"/></svg>")
-    endif()
-    list(APPEND ot_resources_present "${res}")
-endforeach()
-set(ot_resources ${ot_resources_present})
-
 # The archives are made at build time, but the catalogue wants every file to
 # exist when it is configured: leave an empty stand-in that the archive build
 # overwrites (the catalogue is then generated again).

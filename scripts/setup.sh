@@ -12,7 +12,7 @@ packages=(
     juce-modules-source juce-tools libgtest-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
-    zip unzip fakeroot openssl
+    zip unzip fakeroot openssl librsvg2-bin
     xvfb xdotool imagemagick x11-utils openbox
     lilv-utils liblilv-dev lv2-dev qtractor
 )

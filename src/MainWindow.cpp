@@ -30,8 +30,9 @@ void MainWindow::resized()
     DocumentWindow::resized();
 
     // With the native title bar the window manager resizes the window and
-    // the constrainer never sees it: bring the window back to square.
-    if (getWidth() != getHeight())
+    // the constrainer never sees it: bring the window back to square, and
+    // back up to the smallest size.
+    if (getWidth() != getHeight() || getWidth() < minimumSide)
     {
         juce::Component::SafePointer<MainWindow> self (this);
         juce::MessageManager::callAsync ([self] {
@@ -57,7 +58,7 @@ void MainWindow::squareUp()
     const auto w = getWidth();
     const auto h = getHeight();
 
-    if (w == h)
+    if (w == h && w >= minimumSide)
         return;
 
     const auto side = std::abs (w - squareSide) >= std::abs (h - squareSide) ? w : h;

@@ -1,0 +1,128 @@
+# Helpers for driving the real executable on the current X display.
+# Source it; it expects DISPLAY to be set (test.sh starts Xvfb when needed).
+
+set -euo pipefail
+
+if [[ -z "${DISPLAY:-}" ]]; then
+    echo "no DISPLAY: run through ./test.sh" >&2
+    exit 1
+fi
+
+gui_pids=()
+
+gui_cleanup()
+{
+    for pid in "${gui_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${gui_pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    [[ -n "${GUI_HOME:-}" ]] && rm -rf "$GUI_HOME"
+    return 0
+}
+trap gui_cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A fresh, empty HOME for the program under test.
+gui_fresh_home()
+{
+    GUI_HOME="$(mktemp -d /tmp/ot-gui-home.XXXXXX)"
+    export GUI_HOME
+}
+
+# Starts openbox as the window manager on this display, unless one runs.
+gui_start_openbox()
+{
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+        return 0
+    fi
+    openbox --sm-disable >/dev/null 2>&1 &
+    gui_pids+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        sleep 0.05
+    done
+    fail "openbox did not start"
+}
+
+# Starts the installer with HOME=$GUI_HOME and prints the id of its window.
+# Usage: wid=$(gui_start /path/to/ot_installer)
+gui_start()
+{
+    local exe="$1"
+    local before
+    before="$(xdotool search --onlyvisible --name '^ot_installer$' 2>/dev/null | sort || true)"
+    HOME="$GUI_HOME" "$exe" >/dev/null 2>&1 &
+    gui_pids+=($!)
+    echo "$!" > "$GUI_HOME/.last_pid"
+    for _ in $(seq 200); do
+        local now
+        now="$(xdotool search --onlyvisible --name '^ot_installer$' 2>/dev/null | sort || true)"
+        local new
+        new="$(comm -13 <(echo "$before") <(echo "$now") | head -1)"
+        # The framework may replace its first window while it sets up the
+        # native title bar: take one that is still there a moment later.
+        if [[ -n "$new" ]]; then
+            sleep 0.3
+            if xdotool getwindowname "$new" >/dev/null 2>&1; then
+                echo "$new"
+                return 0
+            fi
+            continue
+        fi
+        sleep 0.05
+    done
+    fail "no window from $exe"
+}
+
+# Client-area size of a window as "WxH".
+gui_size()
+{
+    xwininfo -id "$1" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'
+}
+
+# Waits until the window's size is square, and prints it.
+gui_wait_square()
+{
+    local size=""
+    for _ in $(seq 100); do
+        size="$(gui_size "$1")"
+        local w="${size%x*}" h="${size#*x}"
+        if [[ "$w" == "$h" ]]; then
+            echo "$size"
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "$size"
+    return 1
+}
+
+# Screenshot of a window's client area to a PNG file.
+# The framework draws through shared memory, which a grab of the window
+# itself misses: grab the screen and crop to the window.
+gui_shot()
+{
+    local geometry
+    geometry="$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h "+" x "+" y}')"
+    import -silent -window root -crop "$geometry" +repage "$2"
+}
+
+# "R G B" of one pixel of a PNG, in 0..255.
+gui_pixel()
+{
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+# Succeeds when pixel (x, y) of a PNG is within 3 per channel of #RRGGBB.
+gui_expect_pixel()
+{
+    local file="$1" x="$2" y="$3" hex="$4" what="$5"
+    local want_r=$((16#${hex:0:2})) want_g=$((16#${hex:2:2})) want_b=$((16#${hex:4:2}))
+    read -r r g b < <(gui_pixel "$file" "$x" "$y")
+    if (( ${r} - want_r > 3 || want_r - ${r} > 3 || ${g} - want_g > 3 || want_g - ${g} > 3 || ${b} - want_b > 3 || want_b - ${b} > 3 )); then
+        fail "$what at ($x,$y): got $r $g $b, want #$hex"
+    fi
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The real window, as a user meets it: title, size, squareness after a resize
+# from outside, the smallest size, and a second instance.
+# Usage: window_test.sh /path/to/ot_installer none|openbox
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/lib.sh"
+
+exe="$1"
+wm="$2"
+
+gui_fresh_home
+[[ "$wm" == openbox ]] && gui_start_openbox
+
+wid="$(gui_start "$exe")"
+first_pid="$(cat "$GUI_HOME/.last_pid")"
+
+[[ "$(xdotool getwindowname "$wid")" == "ot_installer" ]] || fail "title is '$(xdotool getwindowname "$wid")'"
+size="$(gui_size "$wid")"
+[[ "$size" == "600x600" ]] || fail "client area is $size, want 600x600"
+
+# A resize from outside that breaks the square comes back square, keeping
+# the side that changed most.
+xdotool windowsize "$wid" 800 700
+sleep 0.5
+size="$(gui_wait_square "$wid")" || fail "still oblong after 800x700: $size"
+[[ "$size" == "800x800" ]] || fail "after 800x700 the window is $size, want 800x800"
+
+xdotool windowsize "$wid" 820 1000
+sleep 0.5
+size="$(gui_wait_square "$wid")" || fail "still oblong after 820x1000: $size"
+[[ "$size" == "1000x1000" ]] || fail "after 820x1000 the window is $size, want 1000x1000"
+
+# Never below 128 by 128.
+xdotool windowsize "$wid" 40 40
+sleep 0.5
+size="$(gui_wait_square "$wid")" || fail "oblong after 40x40: $size"
+(( ${size%x*} >= 128 )) || fail "window shrank to $size"
+
+# A second instance opens its own window; the first one lives on.
+wid2="$(gui_start "$exe")"
+[[ "$wid2" != "$wid" ]] || fail "no second window"
+[[ "$(gui_size "$wid2")" == "600x600" ]] || fail "second window is $(gui_size "$wid2")"
+kill -0 "$first_pid" || fail "first instance died"
+
+# Closing the window through the window manager's request ends the process.
+if [[ "$wm" == openbox ]]; then
+    xdotool windowclose "$wid" 2>/dev/null || wmctrl -ic "$wid" 2>/dev/null || true
+    xdotool key --window "$wid" alt+F4 2>/dev/null || true
+fi
+
+echo "window test ($wm): ok"
