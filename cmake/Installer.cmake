@@ -5,13 +5,21 @@ add_library(ot_installer_lib STATIC
     src/core/InstallEngine.h
     src/core/SharedSettings.cpp
     src/core/SharedSettings.h
+    src/DrawnControls.h
+    src/EulaText.cpp
     src/LookAndFeel.cpp
     src/LookAndFeel.h
     src/MainComponent.cpp
     src/MainComponent.h
     src/MainWindow.cpp
     src/MainWindow.h
-    src/Palette.h)
+    src/Palette.h
+    src/panel_eula.cpp
+    src/panel_eula.h
+    src/panel_success.cpp
+    src/panel_success.h
+    src/panel_support.cpp
+    src/panel_support.h)
 
 target_include_directories(ot_installer_lib PUBLIC "${CMAKE_SOURCE_DIR}/src")
 target_link_libraries(ot_installer_lib PUBLIC ot_juce ot_resources)

@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 
+#include "DrawnControls.h"
 #include "Palette.h"
 #include "core/InstallEngine.h"
 #include "core/SharedSettings.h"
@@ -40,21 +41,6 @@ namespace
         return icon;
     }
 
-    juce::Rectangle<int> unitBounds (float u, float x, float y, float w, float h)
-    {
-        return juce::Rectangle<float> (x * u, y * u, w * u, h * u).toNearestInt();
-    }
-
-    std::unique_ptr<juce::TextButton> makeHitArea (juce::Component& parent, juce::Button::Listener& listener,
-                                                   const juce::String& name)
-    {
-        auto button = std::make_unique<juce::TextButton>();
-        parent.addAndMakeVisible (*button);
-        button->setName (name);
-        button->setAlpha (0.0f);
-        button->addListener (&listener);
-        return button;
-    }
 } // namespace
 
 MainComponent::MainComponent()
@@ -91,16 +77,16 @@ MainComponent::MainComponent()
     ot::SharedSettings::resolve (settingsFolder, formatFolders);
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
-        extraButtons[i] = makeHitArea (*this, *this, extra_names[(int) i]);
+        extraButtons[i] = ot::drawn::makeHitArea (*this, *this, extra_names[(int) i]);
 
     for (size_t i = 0; i < formatButtons.size(); ++i)
     {
         selectedFlags[i] = isInstalled ((int) i);
-        formatButtons[i] = makeHitArea (*this, *this, format_names[(int) i]);
+        formatButtons[i] = ot::drawn::makeHitArea (*this, *this, format_names[(int) i]);
     }
 
-    installButton = makeHitArea (*this, *this, "INSTALL");
-    selectAllButton = makeHitArea (*this, *this, "SELECT_ALL");
+    installButton = ot::drawn::makeHitArea (*this, *this, "INSTALL");
+    selectAllButton = ot::drawn::makeHitArea (*this, *this, "SELECT_ALL");
 
     versionLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*versionLabel);
@@ -130,19 +116,35 @@ void MainComponent::resized()
     const auto u = unit;
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
-        extraButtons[i]->setBounds (unitBounds (u, 4.0f + 11.5f * (float) i, 73.5f, 10.0f, 10.0f));
+        extraButtons[i]->setBounds (ot::drawn::unitRect (u, 4.0f + 11.5f * (float) i, 73.5f, 10.0f, 10.0f));
 
-    installButton->setBounds (unitBounds (u, 86.0f, 73.5f, 10.0f, 10.0f));
-    selectAllButton->setBounds (unitBounds (u, 80.0f, 22.5f, 16.0f, 4.0f));
+    installButton->setBounds (ot::drawn::unitRect (u, 86.0f, 73.5f, 10.0f, 10.0f));
+    selectAllButton->setBounds (ot::drawn::unitRect (u, 80.0f, 22.5f, 16.0f, 4.0f));
 
-    formatButtons[0]->setBounds (unitBounds (u, 4.0f, 30.0f, 45.0f, 10.0f));
-    formatButtons[1]->setBounds (unitBounds (u, 51.0f, 30.0f, 45.0f, 10.0f));
-    formatButtons[2]->setBounds (unitBounds (u, 4.0f, 42.0f, 45.0f, 10.0f));
+    formatButtons[0]->setBounds (ot::drawn::unitRect (u, 4.0f, 30.0f, 45.0f, 10.0f));
+    formatButtons[1]->setBounds (ot::drawn::unitRect (u, 51.0f, 30.0f, 45.0f, 10.0f));
+    formatButtons[2]->setBounds (ot::drawn::unitRect (u, 4.0f, 42.0f, 45.0f, 10.0f));
 
     juce::Font labelFont (lookAndFeel.getFont (0));
     labelFont.setHeight (3.0f * u);
     versionLabel->setFont (labelFont);
-    versionLabel->setBounds (unitBounds (u, 4.0f, 90.0f, 92.0f, 3.0f));
+    versionLabel->setBounds (ot::drawn::unitRect (u, 4.0f, 90.0f, 92.0f, 3.0f));
+
+    // The licence and support panels follow, open or closed; the result card
+    // keeps the size it was opened with.
+    if (eulaPanel != nullptr)
+    {
+        eulaPanel->unit = unit;
+        eulaPanel->setBounds (getBounds());
+        eulaPanel->setAlwaysOnTop (true);
+    }
+
+    if (supportPanel != nullptr)
+    {
+        supportPanel->unit = unit;
+        supportPanel->setBounds (getBounds());
+        supportPanel->setAlwaysOnTop (true);
+    }
 }
 
 //==============================================================================
@@ -203,9 +205,7 @@ void MainComponent::paint (juce::Graphics& g)
                                      const juce::String& caption)
     {
         const auto b = hitArea.getBounds().toFloat();
-        g.setColour (hitArea.isMouseButtonDown() ? colorHighlight1
-                     : hitArea.isMouseOver()     ? colorLight2.withAlpha (0.75f)
-                                                 : colorLight2.withAlpha (0.5f));
+        g.setColour (ot::drawn::threeStateFill (hitArea));
         g.fillRoundedRectangle (b, u);
 
         if (icon != nullptr)
@@ -306,6 +306,7 @@ void MainComponent::buttonClicked (juce::Button* button)
 
     if (name == "EULA")
     {
+        openEulaPanel();
     }
     else if (name == "WEBSITE")
     {
@@ -317,6 +318,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (name == "SUPPORT")
     {
+        openSupportPanel();
     }
     else if (const auto format = format_names.indexOf (name); format >= 0 && format < 3)
     {
@@ -361,7 +363,37 @@ void MainComponent::runSelected()
 
 void MainComponent::reportRunResult (bool succeeded)
 {
-    juce::ignoreUnused (succeeded);
+    // A new card every run; the one before is destroyed here, while its
+    // snapshot (if still fading) runs out on its own.
+    successPanel = std::make_unique<panel_success>();
+    addAndMakeVisible (*successPanel);
+    successPanel->unit = unit;
+    successPanel->operationSucceeded = succeeded;
+    successPanel->setBounds (getBounds());
+    successPanel->setAlwaysOnTop (true);
+
+    // The fade works on a snapshot taken now, so everything above is final.
+    juce::Desktop::getInstance().getAnimator().animateComponent (successPanel.get(), getBounds(), 0.0f, 3000, true,
+                                                                 0.0, 0.0);
+}
+
+void MainComponent::openEulaPanel()
+{
+    eulaPanel = std::make_unique<panel_eula> (ot_eula);
+    addAndMakeVisible (*eulaPanel);
+    eulaPanel->unit = unit;
+    eulaPanel->setBounds (getBounds());
+    eulaPanel->setAlwaysOnTop (true);
+}
+
+void MainComponent::openSupportPanel()
+{
+    supportPanel = std::make_unique<panel_support>();
+    addAndMakeVisible (*supportPanel);
+    supportPanel->unit = unit;
+    supportPanel->settingsPath = settingsFolder.getFullPathName();
+    supportPanel->setBounds (getBounds());
+    supportPanel->setAlwaysOnTop (true);
 }
 
 //==============================================================================

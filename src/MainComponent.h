@@ -1,6 +1,9 @@
 #pragma once
 
 #include "LookAndFeel.h"
+#include "panel_eula.h"
+#include "panel_success.h"
+#include "panel_support.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -12,6 +15,9 @@
 extern const juce::StringArray format_names;
 extern const juce::StringArray format_extensions;
 extern const juce::StringArray extra_names;
+
+// The licence agreement shown by the EULA panel.
+extern const juce::String ot_eula;
 
 // The installer view: the whole content of the main window.
 class MainComponent final : public juce::Component, public juce::Button::Listener
@@ -39,6 +45,9 @@ public:
     bool isInstalled (int format) const;
     juce::String getHintText() const { return versionLabel->getText(); }
     juce::Label& getVersionLabel() noexcept { return *versionLabel; }
+    panel_eula* getEulaPanel() const noexcept { return eulaPanel.get(); }
+    panel_support* getSupportPanel() const noexcept { return supportPanel.get(); }
+    panel_success* getSuccessPanel() const noexcept { return successPanel.get(); }
 
     static constexpr const char* installerVersion = "1.0.5";
     static constexpr const char* productPageAddress = "https://orvanetessik.com/plugins/pellum";
@@ -47,6 +56,8 @@ public:
 private:
     void runSelected();
     void reportRunResult (bool succeeded);
+    void openEulaPanel();
+    void openSupportPanel();
 
     std::bitset<4> lastModifiers;
     CustomLookAndFeel lookAndFeel;
@@ -58,9 +69,12 @@ private:
     std::array<std::unique_ptr<juce::TextButton>, 3> formatButtons;
     std::unique_ptr<juce::TextButton> installButton;
     std::unique_ptr<juce::TextButton> selectAllButton;
+    std::unique_ptr<panel_eula> eulaPanel;
+    std::unique_ptr<panel_support> supportPanel;
     std::unique_ptr<juce::Label> versionLabel;
     std::array<std::unique_ptr<juce::Drawable>, 3> formatIcons;
     std::array<std::unique_ptr<juce::Drawable>, 5> extraIcons;
+    std::unique_ptr<panel_success> successPanel;
     juce::URL productPageUrl;
     juce::URL manualUrl;
     juce::File settingsFolder;

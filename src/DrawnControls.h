@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Palette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Every clickable element is an invisible button; its parent paints the
+// visible shape into the button's bounds with these.
+namespace ot::drawn
+{
+    // Pressed, hovered, idle.
+    inline juce::Colour threeStateFill (const juce::Button& hitArea)
+    {
+        using namespace ot::palette;
+
+        if (hitArea.isMouseButtonDown())
+            return colorHighlight1;
+
+        return colorLight2.withAlpha (hitArea.isMouseOver() ? 0.75f : 0.5f);
+    }
+
+    // The round close control of the full-page panels: a thin circle with an
+    // "X", brighter under the pointer.
+    inline void drawCloseControl (juce::Graphics& g, const juce::Button& closeButton, float unit)
+    {
+        using namespace ot::palette;
+
+        const auto circle = closeButton.getBounds().toFloat().reduced (2.0f * unit);
+        g.setColour (closeButton.isMouseOver() ? colorLight2 : colorLight2.withAlpha (0.5f));
+        g.drawEllipse (circle, 0.25f * unit);
+        g.setFont (3.0f * unit);
+        g.drawText ("X", circle, juce::Justification::centred, true);
+    }
+
+    inline juce::Rectangle<int> unitRect (float unit, float x, float y, float w, float h)
+    {
+        return juce::Rectangle<float> (x * unit, y * unit, w * unit, h * unit).toNearestInt();
+    }
+
+    // An invisible, clickable hit area named after its command.
+    inline std::unique_ptr<juce::TextButton> makeHitArea (juce::Component& parent, juce::Button::Listener& listener,
+                                                          const juce::String& name)
+    {
+        auto button = std::make_unique<juce::TextButton>();
+        parent.addAndMakeVisible (*button);
+        button->setName (name);
+        button->setAlpha (0.0f);
+        button->addListener (&listener);
+        return button;
+    }
+} // namespace ot::drawn

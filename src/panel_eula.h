@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The licence agreement, laid over the whole installer view.
+class panel_eula final : public juce::Component, public juce::Button::Listener
+{
+public:
+    explicit panel_eula (juce::String text);
+    ~panel_eula() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    float unit = 9.0f;
+
+    juce::TextEditor& getEditor() noexcept { return *eulaEditor; }
+    juce::Button& getCloseButton() noexcept { return *closeButton; }
+
+private:
+    juce::String licenceText;
+    std::unique_ptr<juce::TextEditor> eulaEditor;
+    std::unique_ptr<juce::TextButton> closeButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_eula)
+};

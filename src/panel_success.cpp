@@ -1,0 +1,41 @@
+#include "panel_success.h"
+
+#include "Palette.h"
+
+#include <BinaryData.h>
+
+panel_success::panel_success()
+{
+    operationSucceeded = true;
+    unit = 9.0f;
+    successIcon = juce::Drawable::createFromImageData (BinaryData::icon_success_svg,
+                                                      (size_t) BinaryData::icon_success_svgSize);
+    warningIcon = juce::Drawable::createFromImageData (BinaryData::icon_warning_svg,
+                                                      (size_t) BinaryData::icon_warning_svgSize);
+}
+
+panel_success::~panel_success() = default;
+
+void panel_success::resized() {}
+
+void panel_success::paint (juce::Graphics& g)
+{
+    const auto u = unit;
+    const auto card = getLocalBounds().toFloat().reduced (35.0f * u);
+
+    // The card is plain black, not a palette colour.
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (card, u);
+
+    g.setColour (ot::palette::colorLight1);
+    g.drawRoundedRectangle (card, u, 0.25f * u);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (3.0f * u);
+
+    if (auto* icon = operationSucceeded ? successIcon.get() : warningIcon.get())
+        icon->drawWithin (g, card.reduced (8.0f * u), juce::RectanglePlacement::centred, 1.0f);
+
+    g.drawText (operationSucceeded ? "Operation Successful!" : "Operation failed!", card.reduced (2.0f * u),
+                juce::Justification::centredBottom, true);
+}

@@ -1,0 +1,121 @@
+#include "panel_support.h"
+
+#include "DrawnControls.h"
+#include "MainComponent.h"
+
+#include <BinaryData.h>
+
+using namespace ot::palette;
+
+panel_support::panel_support()
+{
+    unit = 9.0f;
+
+    discordIcon = juce::Drawable::createFromImageData (BinaryData::icon_discord_svg,
+                                                      (size_t) BinaryData::icon_discord_svgSize);
+    if (discordIcon != nullptr)
+        discordIcon->replaceColour (juce::Colours::black, colorDark2);
+
+    // The envelope is drawn in its own near-black, which this leaves alone.
+    mailIcon = juce::Drawable::createFromImageData (BinaryData::icon_mail_svg, (size_t) BinaryData::icon_mail_svgSize);
+    if (mailIcon != nullptr)
+        mailIcon->replaceColour (juce::Colours::black, colorDark2);
+
+    closeButton = ot::drawn::makeHitArea (*this, *this, "X");
+    discordButton = ot::drawn::makeHitArea (*this, *this, "DISCORD");
+    mailButton = ot::drawn::makeHitArea (*this, *this, "MAIL");
+}
+
+panel_support::~panel_support() = default;
+
+void panel_support::resized()
+{
+    closeButton->setBounds (ot::drawn::unitRect (unit, 88.0f, 1.5f, 8.0f, 8.0f));
+    discordButton->setBounds (ot::drawn::unitRect (unit, 10.0f, 15.0f, 10.0f, 10.0f));
+    mailButton->setBounds (ot::drawn::unitRect (unit, 10.0f, 35.0f, 10.0f, 10.0f));
+}
+
+juce::String panel_support::getAboutText() const
+{
+    return juce::String ("The Orvane Tessik Plugin Manager v") + MainComponent::installerVersion
+           + " cross-platform installater. \nFeel free to drop us a line if you have any suggestions or questions "
+             "concerning its use. You can edit the default installation paths in the text file found at "
+           + settingsPath + "/PluginManagerSettings.txt";
+}
+
+void panel_support::paint (juce::Graphics& g)
+{
+    const auto u = unit;
+
+    g.fillAll (colorDark1);
+    ot::drawn::drawCloseControl (g, *closeButton, u);
+
+    struct Section
+    {
+        const char* title;
+        float titleY;
+        juce::Button& tile;
+        juce::Drawable* icon;
+        const char* description;
+    };
+
+    const Section sections[] = {
+        { "DISCORD", 7.0f, *discordButton, discordIcon.get(),
+          "The Orvane Tessik Discord is a vibrant community of musicians and producers, and this is the fastest way "
+          "to get answers to simple questions. Just join and drop in the appropriate channel. " },
+        { "E-MAIL", 27.0f, *mailButton, mailIcon.get(),
+          "If you have more complicated questions, or matters that need to remain private, concerning account "
+          "information, etc., feel free to email us." },
+    };
+
+    for (const auto& section : sections)
+    {
+        g.setFont (5.0f * u);
+        g.setColour (colorLight1);
+        g.drawText (section.title, juce::Rectangle<float> (10.0f * u, section.titleY * u, 80.0f * u, 10.0f * u),
+                    juce::Justification::centredLeft, true);
+
+        const auto tile = section.tile.getBounds().toFloat();
+        g.setColour (ot::drawn::threeStateFill (section.tile));
+        g.fillRoundedRectangle (tile, u);
+
+        if (section.icon != nullptr)
+            section.icon->drawWithin (g, tile.reduced (2.0f * u), juce::RectanglePlacement::centred, 1.0f);
+
+        g.setColour (colorLight2);
+        g.setFont (3.0f * u);
+        const auto text = tile.translated (12.0f * u, 0.0f).withWidth (70.0f * u).withHeight (30.0f * u);
+        g.drawFittedText (section.description, text.toNearestInt(), juce::Justification::topLeft, 20);
+    }
+
+    g.setFont (3.0f * u);
+    g.setColour (colorLight2);
+    const juce::Rectangle<float> aboutTitle (10.0f * u, 57.0f * u, 80.0f * u, 10.0f * u);
+    g.drawText ("ABOUT ORVANE TESSIK PLUGIN MANAGER", aboutTitle, juce::Justification::centredLeft, true);
+
+    g.drawFittedText (getAboutText(), aboutTitle.translated (0.0f, 8.0f * u).withHeight (30.0f * u).toNearestInt(),
+                      juce::Justification::topLeft, 20);
+
+    g.drawSingleLineText (juce::String::fromUTF8 ("\xc2\xa9 2026 Orvane Tessik. All rights reserved."),
+                          (int) (10.0f * u), (int) (88.0f * u), juce::Justification::left);
+}
+
+void panel_support::buttonClicked (juce::Button* button)
+{
+    const auto name = button->getName();
+
+    if (name == "X")
+    {
+        // Runs inside the button's own click: detach only; the view owns us.
+        if (auto* parent = getParentComponent())
+            parent->removeChildComponent (this);
+    }
+    else if (name == "DISCORD")
+    {
+        juce::URL (discordInviteUrl).launchInDefaultBrowser();
+    }
+    else if (name == "MAIL")
+    {
+        juce::URL (supportMailUrl).launchInDefaultBrowser();
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Where to get help, and what this installer is, laid over the whole view.
+class panel_support final : public juce::Component, public juce::Button::Listener
+{
+public:
+    panel_support();
+    ~panel_support() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void buttonClicked (juce::Button*) override;
+
+    float unit = 9.0f;
+    juce::String settingsPath;
+
+    static constexpr const char* discordInviteUrl = "https://discord.gg/orvanetessik";
+    static constexpr const char* supportMailUrl = "mailto:support@orvanetessik.com";
+
+    juce::String getAboutText() const;
+
+private:
+    std::unique_ptr<juce::TextButton> closeButton;
+    std::unique_ptr<juce::TextButton> mailButton;
+    std::unique_ptr<juce::TextButton> discordButton;
+    std::unique_ptr<juce::Drawable> discordIcon;
+    std::unique_ptr<juce::Drawable> mailIcon;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (panel_support)
+};
