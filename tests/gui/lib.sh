@@ -113,7 +113,7 @@ gui_shot()
 # "R G B" of one pixel of a PNG, in 0..255.
 gui_pixel()
 {
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" info:
+    convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]\n" info:
 }
 
 # Succeeds when pixel (x, y) of a PNG is within 3 per channel of #RRGGBB.
@@ -121,7 +121,8 @@ gui_expect_pixel()
 {
     local file="$1" x="$2" y="$3" hex="$4" what="$5"
     local want_r=$((16#${hex:0:2})) want_g=$((16#${hex:2:2})) want_b=$((16#${hex:4:2}))
-    read -r r g b < <(gui_pixel "$file" "$x" "$y")
+    local r g b
+    read -r r g b <<< "$(gui_pixel "$file" "$x" "$y")"
     if (( ${r} - want_r > 3 || want_r - ${r} > 3 || ${g} - want_g > 3 || want_g - ${g} > 3 || ${b} - want_b > 3 || want_b - ${b} > 3 )); then
         fail "$what at ($x,$y): got $r $g $b, want #$hex"
     fi
