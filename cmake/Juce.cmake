@@ -25,6 +25,8 @@ target_compile_definitions(ot_juce
         JUCE_USE_CURL=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
+        # The tests pump the message loop for a while to let real X events in.
+        JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STANDALONE_APPLICATION=1
     INTERFACE
         $<TARGET_PROPERTY:ot_juce,COMPILE_DEFINITIONS>)

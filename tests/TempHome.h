@@ -40,12 +40,18 @@ protected:
     juce::File settingsFile() const { return settingsFolder().getChildFile ("PluginManagerSettings.txt"); }
 
     // Every file and folder below dir with its size, sorted, for before and
-    // after comparisons.
+    // after comparisons. The desktop's settings cache (~/.cache/dconf, made
+    // when the framework asks the desktop for its scale) is not ours.
     static juce::StringArray listing (const juce::File& dir)
     {
         juce::StringArray out;
         for (const auto& entry : juce::RangedDirectoryIterator (dir, true, "*", juce::File::findFilesAndDirectories))
-            out.add (entry.getFile().getRelativePathFrom (dir) + " " + juce::String (entry.getFileSize()));
+        {
+            const auto path = entry.getFile().getRelativePathFrom (dir);
+            if (path == ".cache" || path.startsWith (".cache/dconf"))
+                continue;
+            out.add (path + " " + juce::String (entry.getFileSize()));
+        }
         out.sort (false);
         return out;
     }
