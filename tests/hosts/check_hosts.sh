@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Checks with real hosts that installed Pellum bundles load and run:
+#   VST3  $OT_VST3_HOST (tests/hosts/Vst3Host.cpp) scans <vst3-folder>/Pellum.vst3,
+#         creates the plug-in, processes one block and opens its editor.
+#   CLAP  qtractor's plug-in scanner creates <clap-folder>/Pellum.clap and
+#         reports its ports.
+#   LV2   with LV2_PATH=<lv2-folder>: lv2ls lists the URI, lv2info describes
+#         it, and $OT_LV2_HOST (tests/hosts/lv2_host.c) instantiates it and
+#         runs one block.
+#
+# Usage: check_hosts.sh <vst3-folder> <clap-folder> <lv2-folder>
+# Environment:
+#   OT_VST3_HOST   path to the built vst3 host (required)
+#   OT_LV2_HOST    path to the built lv2 host (required)
+#   OT_CLAP_SCAN   CLAP scanner, default /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
+# Runs every check, prints "ok" or "FAIL" per check with the host's output,
+# and exits 1 if any failed. JUCE hosts want an X display: run under Xvfb.
+set -uo pipefail
+
+if (($# != 3)); then
+    echo "usage: $0 <vst3-folder> <clap-folder> <lv2-folder>" >&2
+    exit 2
+fi
+: "${OT_VST3_HOST:?OT_VST3_HOST must name the vst3 host}"
+: "${OT_LV2_HOST:?OT_LV2_HOST must name the lv2 host}"
+clap_scan="${OT_CLAP_SCAN:-/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan}"
+
+# Hosts want absolute paths.
+vst3_dir="$(realpath -m -- "$1")"
+clap_dir="$(realpath -m -- "$2")"
+lv2_dir="$(realpath -m -- "$3")"
+
+name="Pellum"
+vendor="Orvane Tessik"
+version="3.0.14"
+lv2_uri="https://orvanetessik.com/plugins/pellum"
+lv2_uri_re="${lv2_uri//./\\.}"
+
+failures=0
+
+# check <label> <extended regex the output must match> <command...>
+check() {
+    local label="$1" pattern="$2"
+    shift 2
+    local output status
+    output="$(timeout 60 "$@" 2>&1)"
+    status=$?
+    if ((status == 0)) && grep -Eq -- "$pattern" <<<"$output"; then
+        echo "ok    $label: $(grep -E -m1 -- "$pattern" <<<"$output")"
+    else
+        echo "FAIL  $label (exit $status), output:"
+        sed 's/^/      /' <<<"$output"
+        failures=$((failures + 1))
+    fi
+}
+
+check "VST3 $vst3_dir/$name.vst3" \
+    "^VST3\|$name\|$vendor\|$version\|audio 2:2\|params ([^|]*,)?Drive,Tone,Output(,[^|]*)?\|peak [0-9.]+\|editor [1-9][0-9]*x[1-9][0-9]*" \
+    "$OT_VST3_HOST" "$vst3_dir/$name.vst3"
+
+check "CLAP $clap_dir/$name.clap" \
+    "^CLAP\|$name\|2:2\|0:0\|3:" \
+    bash -c 'echo "CLAP:$2" | "$1"' _ "$clap_scan" "$clap_dir/$name.clap"
+
+check "LV2 lv2ls in $lv2_dir" "^$lv2_uri_re\$" env LV2_PATH="$lv2_dir" lv2ls
+check "LV2 lv2info" "Binary: +file://.*/$name\.lv2/lib$name\.so\$" env LV2_PATH="$lv2_dir" lv2info "$lv2_uri"
+check "LV2 instantiate and run" "^LV2\|$name\|$lv2_uri_re\|audio 2:2\|peak [0-9.]+" \
+    env LV2_PATH="$lv2_dir" "$OT_LV2_HOST" "$lv2_uri"
+
+if ((failures > 0)); then
+    echo "$failures host check(s) failed"
+    exit 1
+fi
