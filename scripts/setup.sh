@@ -9,12 +9,13 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # plug-in hosts that check the payload.
 packages=(
     build-essential cmake ninja-build ccache pkg-config
-    juce-modules-source juce-tools libgtest-dev
+    juce-modules-source juce-tools libgtest-dev zlib1g-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     zip unzip fakeroot openssl librsvg2-bin
     xvfb xdotool imagemagick x11-utils openbox
     lilv-utils liblilv-dev lv2-dev qtractor
+    tesseract-ocr tesseract-ocr-eng
 )
 
 missing=()

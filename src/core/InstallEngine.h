@@ -32,8 +32,13 @@ namespace ot
             juce::String detail; // why it failed, for tests and logs; never shown
         };
 
-        // Removes the step's bundle and, when installing, puts the archive's
-        // bundle in its place. A failed install leaves the old bundle as it was.
+        // Uninstall: removes the bundle path (a link as a link); nothing there
+        // is success. Install: unpacks the archive into a hidden staging folder
+        // inside the format folder (created if missing), checks every file
+        // written (size and CRC-32), and only then swaps the old bundle for the
+        // new one by renames. The archive must hold nothing but the bundle. A
+        // failed install leaves the old bundle and the folder as they were.
+        // Each call makes its own copy of the archive and frees it on return.
         static Outcome runStep (const Step& step, Mode mode);
 
         // Runs the steps in order, one archive copy at a time.

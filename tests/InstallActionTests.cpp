@@ -1,0 +1,170 @@
+#include "EngineTestSupport.h"
+#include "MainComponent.h"
+#include "panel_success.h"
+
+using namespace enginetest;
+
+namespace
+{
+    // The installer view's buttons, clicked the way the framework delivers a
+    // click: straight into buttonClicked on the message thread.
+    class InstallActions : public TempHome
+    {
+    protected:
+        static void click (MainComponent& view, const juce::String& name)
+        {
+            for (int i = 0; i < 9; ++i)
+                if (auto* b = dynamic_cast<juce::Button*> (view.getChildComponent (i)); b != nullptr && b->getName() == name)
+                    return view.buttonClicked (b);
+
+            ADD_FAILURE() << "no button " << name;
+        }
+
+        static std::array<bool, 3> selection (const MainComponent& view)
+        {
+            return { view.isSelected (0), view.isSelected (1), view.isSelected (2) };
+        }
+
+        // The result the last run reported, or nothing before the first run.
+        static std::optional<bool> reported (const MainComponent& view)
+        {
+            if (const auto* panel = view.getSuccessPanel())
+                return panel->operationSucceeded;
+            return std::nullopt;
+        }
+
+        static void hold (MainComponent& view, int modifiers) { view.modifierKeysChanged (juce::ModifierKeys (modifiers)); }
+
+        // The plain unpack of each format's archive, for comparing installs.
+        juce::StringArray expectedBundle (int format) const
+        {
+            const auto p = payload (format);
+            return plainUnpack (p.data, (size_t) p.size, home.getChildFile ("reference"));
+        }
+    };
+} // namespace
+
+TEST_F (InstallActions, FormatTogglesFlipAndSelectAllOnlySets)
+{
+    MainComponent view;
+    ASSERT_EQ (selection (view), (std::array<bool, 3> { false, false, false }));
+    const auto files = snapshot (home);
+
+    for (int format = 0; format < 3; ++format)
+    {
+        const auto before = selection (view);
+        click (view, format_names[format]);
+        auto flipped = before;
+        flipped[(size_t) format] = ! flipped[(size_t) format];
+        EXPECT_EQ (selection (view), flipped) << format_names[format];
+        click (view, format_names[format]);
+        EXPECT_EQ (selection (view), before) << format_names[format];
+    }
+
+    click (view, "CLAP");
+    for (int i = 0; i < 2; ++i)
+    {
+        click (view, "SELECT_ALL");
+        EXPECT_EQ (selection (view), (std::array<bool, 3> { true, true, true }));
+    }
+
+    EXPECT_EQ (reported (view), std::nullopt);
+    EXPECT_EQ (snapshot (home), files) << "selecting touched files";
+}
+
+TEST_F (InstallActions, InstallInstallsTheSelectedFormatsAndClearsTheSelection)
+{
+    MainComponent view;
+    click (view, "VST3");
+    click (view, "LV2");
+    click (view, "INSTALL");
+
+    EXPECT_EQ (reported (view), true);
+    EXPECT_EQ (selection (view), (std::array<bool, 3> { false, false, false }));
+    EXPECT_EQ (snapshot (view.getFormatFolder (0)), expectedBundle (0));
+    EXPECT_FALSE (view.getFormatFolder (1).exists());
+    EXPECT_EQ (snapshot (view.getFormatFolder (2)), expectedBundle (2));
+
+    // Nothing selected now: the next click touches nothing and reports failure.
+    const auto before = snapshot (home);
+    click (view, "INSTALL");
+    EXPECT_EQ (reported (view), false);
+    EXPECT_EQ (snapshot (home), before);
+
+    click (view, "SELECT_ALL");
+    click (view, "INSTALL");
+    EXPECT_EQ (reported (view), true);
+    for (int format = 0; format < 3; ++format)
+    {
+        EXPECT_TRUE (view.isInstalled (format));
+        EXPECT_EQ (snapshot (view.getFormatFolder (format)), expectedBundle (format)) << format;
+    }
+}
+
+TEST_F (InstallActions, ShiftTurnsTheRunIntoAnUninstallAndCtrlAltChangeNothing)
+{
+    MainComponent view;
+    click (view, "SELECT_ALL");
+    click (view, "INSTALL");
+    ASSERT_EQ (reported (view), true);
+    click (view, "VST3");
+    click (view, "CLAP");
+
+    for (const auto modifier : { juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier })
+    {
+        hold (view, modifier);
+        EXPECT_FALSE (view.isUninstallMode());
+        hold (view, 0);
+        EXPECT_EQ (selection (view), (std::array<bool, 3> { true, true, false }));
+    }
+
+    hold (view, juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE (view.isUninstallMode());
+    click (view, "INSTALL");
+
+    EXPECT_EQ (reported (view), true);
+    EXPECT_FALSE (view.isInstalled (0));
+    EXPECT_FALSE (view.isInstalled (1));
+    EXPECT_TRUE (view.isInstalled (2));
+    EXPECT_EQ (selection (view), (std::array<bool, 3> { false, false, false }));
+
+    // An uninstall of a bundle that is not there succeeds and writes nothing.
+    click (view, "VST3");
+    const auto before = snapshot (home);
+    click (view, "INSTALL");
+    EXPECT_EQ (reported (view), true);
+    EXPECT_EQ (snapshot (home), before);
+
+    hold (view, 0);
+    EXPECT_FALSE (view.isUninstallMode());
+    click (view, "CLAP");
+    click (view, "INSTALL");
+    EXPECT_TRUE (view.isInstalled (1));
+}
+
+// One format fails (its folder's path is a plain file), the other succeeds:
+// the run reports failure whichever of the two comes last, and the good one
+// is really installed.
+TEST_F (InstallActions, OneFailingFormatFailsTheRunWhateverItsPlace)
+{
+    for (const auto failing : { 0, 1 })
+    {
+        SCOPED_TRACE (failing == 0 ? "the lower format fails" : "the higher format fails");
+        for (const auto* name : { ".vst3", ".clap" })
+            home.getChildFile (name).deleteRecursively();
+
+        const auto blocked = home.getChildFile (payload (failing).folderName);
+        ASSERT_TRUE (blocked.replaceWithText ("in the way"));
+        const auto good = 1 - failing;
+
+        MainComponent view;
+        click (view, "VST3");
+        click (view, "CLAP");
+        click (view, "INSTALL");
+
+        EXPECT_EQ (reported (view), false);
+        EXPECT_EQ (blocked.loadFileAsString(), "in the way");
+        EXPECT_EQ (snapshot (view.getFormatFolder (good)), expectedBundle (good));
+        EXPECT_EQ (selection (view), (std::array<bool, 3> { false, false, false }));
+    }
+}

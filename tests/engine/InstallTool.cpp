@@ -1,0 +1,101 @@
+// Test-only driver of the install engine, for scripts and for runs as another
+// user:
+//
+//   ot_install_tool engine install|uninstall <vst3-folder> <clap-folder> <lv2-folder>
+//       runs the engine on the shipped archives; "-" skips a format.
+//   ot_install_tool view install|uninstall
+//       builds the installer view for $HOME (a display is needed) and clicks
+//       SELECT_ALL then INSTALL, with Shift held for an uninstall.
+//
+// Prints one line per format and exits with 0 only when the run succeeded.
+
+#include "MainComponent.h"
+#include "core/InstallEngine.h"
+#include "panel_success.h"
+
+#include <BinaryData.h>
+
+#include <iostream>
+
+namespace
+{
+    int usage()
+    {
+        std::cerr << "usage: ot_install_tool engine install|uninstall <vst3-folder> <clap-folder> <lv2-folder>\n"
+                     "       ot_install_tool view install|uninstall\n";
+        return 2;
+    }
+
+    int runEngine (ot::InstallEngine::Mode mode, const juce::StringArray& folders)
+    {
+        const std::pair<const char*, int> archives[] = { { BinaryData::vst3_zip, BinaryData::vst3_zipSize },
+                                                         { BinaryData::clap_zip, BinaryData::clap_zipSize },
+                                                         { BinaryData::lv2_zip, BinaryData::lv2_zipSize } };
+        const char* bundleNames[] = { "Pellum.vst3", "Pellum.clap", "Pellum.lv2" };
+        std::vector<ot::InstallEngine::Outcome> outcomes;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            if (folders[i] == "-")
+                continue;
+
+            ot::InstallEngine::Step step;
+            step.folder = juce::File::getCurrentWorkingDirectory().getChildFile (folders[i]);
+            step.bundleName = bundleNames[i];
+            step.archiveData = archives[i].first;
+            step.archiveSize = (size_t) archives[i].second;
+
+            outcomes.push_back (ot::InstallEngine::runStep (step, mode));
+            std::cout << bundleNames[i] << ": "
+                      << (outcomes.back().succeeded ? "ok" : "FAILED " + outcomes.back().detail) << std::endl;
+        }
+
+        return ot::InstallEngine::allSucceeded (outcomes) ? 0 : 1;
+    }
+
+    int runView (bool uninstall)
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+        MainComponent view;
+
+        const auto click = [&view] (const juce::String& name)
+        {
+            for (auto* child : view.getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == name)
+                    view.buttonClicked (button);
+        };
+
+        click ("SELECT_ALL");
+        view.modifierKeysChanged (juce::ModifierKeys (uninstall ? juce::ModifierKeys::shiftModifier : 0));
+        click ("INSTALL");
+
+        const auto* result = view.getSuccessPanel();
+        const auto succeeded = result != nullptr && result->operationSucceeded;
+
+        for (int i = 0; i < 3; ++i)
+            std::cout << view.getBundle (i).getFullPathName() << ": " << (view.isInstalled (i) ? "present" : "absent")
+                      << std::endl;
+
+        std::cout << "run " << (succeeded ? "succeeded" : "FAILED") << std::endl;
+        return succeeded ? 0 : 1;
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::StringArray args (argv + 1, argc - 1);
+
+    if (args.size() < 2 || (args[1] != "install" && args[1] != "uninstall"))
+        return usage();
+
+    const auto uninstall = args[1] == "uninstall";
+
+    if (args[0] == "engine" && args.size() == 5)
+        return runEngine (uninstall ? ot::InstallEngine::Mode::uninstall : ot::InstallEngine::Mode::install,
+                          juce::StringArray (args.begin() + 2, 3));
+
+    if (args[0] == "view" && args.size() == 2)
+        return runView (uninstall);
+
+    return usage();
+}
