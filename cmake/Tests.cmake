@@ -28,3 +28,5 @@ include(cmake/Bench.cmake OPTIONAL)         # benchmarks that print figures (not
 # The real window's pixels at its solid-fill points, idle, hovered and pressed.
 add_test(NAME window.look COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/look_test.sh" "$<TARGET_FILE:ot_installer>")
 set_tests_properties(window.look PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+include(cmake/BenchStartup.cmake)      # start-up benchmark and its yardstick app
+include(cmake/E2ETests.cmake OPTIONAL)

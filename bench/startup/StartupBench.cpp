@@ -1,0 +1,182 @@
+// Time from exec to the first painted frame, for the installer and for a
+// minimal window app of the same JUCE build, measured the same way in one
+// run: a fresh HOME per start, then the screen is read until the window's
+// top row shows the installer's blue.
+//
+// Usage: ot_bench_startup <ot_installer> <ot_minimal_app> [repetitions]
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+    using Clock = std::chrono::steady_clock;
+
+    long windowPid (Display* d, Window w)
+    {
+        static const Atom netWmPid = XInternAtom (d, "_NET_WM_PID", False);
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long pid = -1;
+        if (XGetWindowProperty (d, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                == Success
+            && data != nullptr)
+        {
+            if (count == 1)
+                pid = (long) *(const unsigned long*) data;
+            XFree (data);
+        }
+        return pid;
+    }
+
+    // The window of that process with that title (other instances may be up).
+    Window findWindow (Display* d, Window w, const char* name, pid_t owner)
+    {
+        // The framework writes WM_NAME as UTF8_STRING, which XFetchName skips.
+        static const Atom netWmName = XA_WM_NAME;
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char* title = nullptr;
+        if (XGetWindowProperty (d, w, netWmName, 0, 256, False, AnyPropertyType, &type, &format, &count, &after,
+                                &title)
+                == Success
+            && title != nullptr)
+        {
+            const bool match = std::strcmp ((const char*) title, name) == 0;
+            XFree (title);
+            if (match && windowPid (d, w) == owner)
+                return w;
+        }
+
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        Window found = 0;
+        if (XQueryTree (d, w, &root, &parent, &children, &n))
+        {
+            for (unsigned i = 0; i < n && found == 0; ++i)
+                found = findWindow (d, children[i], name, owner);
+            if (children != nullptr)
+                XFree (children);
+        }
+        return found;
+    }
+
+    // Milliseconds from exec until pixel (300, 2) of the named window is blue.
+    double timeToFirstFrame (Display* d, const std::string& exe, const char* title, const char* argument = nullptr)
+    {
+        char home[] = "/tmp/ot-bench-home.XXXXXX";
+        if (mkdtemp (home) == nullptr)
+            return -1;
+
+        const auto start = Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            setenv ("HOME", home, 1);
+            execl (exe.c_str(), exe.c_str(), argument, (char*) nullptr);
+            _exit (127);
+        }
+
+        double ms = -1;
+        const auto root = DefaultRootWindow (d);
+
+        while (Clock::now() - start < std::chrono::seconds (20))
+        {
+            if (const auto w = findWindow (d, root, title, pid))
+            {
+                XWindowAttributes attributes;
+                Window child;
+                int x = 0, y = 0;
+                if (XGetWindowAttributes (d, w, &attributes) && attributes.map_state == IsViewable
+                    && XTranslateCoordinates (d, w, root, 300, 2, &x, &y, &child))
+                {
+                    if (auto* image = XGetImage (d, root, x, y, 1, 1, AllPlanes, ZPixmap))
+                    {
+                        const auto pixel = XGetPixel (image, 0, 0) & 0xffffff;
+                        XDestroyImage (image);
+                        if (pixel == 0x0094d8)
+                        {
+                            ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+                            break;
+                        }
+                    }
+                }
+            }
+            usleep (500);
+        }
+
+        kill (pid, SIGTERM);
+        waitpid (pid, nullptr, 0);
+        std::system ((std::string ("rm -rf ") + home).c_str());
+        return ms;
+    }
+
+    // Windows come and go while the tree is walked: ignore the errors.
+    int ignoreErrors (Display*, XErrorEvent*) { return 0; }
+
+    double median (std::vector<double> v)
+    {
+        std::sort (v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::fprintf (stderr, "usage: %s <ot_installer> <ot_minimal_app> [repetitions]\n", argv[0]);
+        return 2;
+    }
+
+    const int repetitions = argc > 3 ? std::max (1, std::atoi (argv[3])) : 9;
+    Display* d = XOpenDisplay (nullptr);
+    if (d == nullptr)
+    {
+        std::fprintf (stderr, "no X display\n");
+        return 2;
+    }
+
+    XSetErrorHandler (ignoreErrors);
+
+    std::vector<double> installer, minimal, blank;
+    for (int i = 0; i < repetitions; ++i)
+    {
+        // Interleaved, so all see the same machine load.
+        minimal.push_back (timeToFirstFrame (d, argv[2], "ot_minimal", "--text"));
+        blank.push_back (timeToFirstFrame (d, argv[2], "ot_minimal"));
+        installer.push_back (timeToFirstFrame (d, argv[1], "ot_installer"));
+    }
+
+    for (const auto* v : { &installer, &minimal, &blank })
+    {
+        if (std::count (v->begin(), v->end(), -1.0) > 0)
+        {
+            std::fprintf (stderr, "a window never showed its first frame\n");
+            return 1;
+        }
+    }
+
+    const auto a = median (installer), b = median (minimal), c = median (blank);
+    std::printf ("start-up to first painted frame, median of %d\n", repetitions);
+    std::printf ("  %-34s %9s %9s\n", "program", "ms", "ratio");
+    std::printf ("  %-34s %9.1f %9s\n", "ot_installer", a, "");
+    std::printf ("  %-34s %9.1f %8.2fx  (goal: at most 1.30x)\n", "minimal JUCE app (Hello World!)", b, a / b);
+    std::printf ("  %-34s %9.1f %8.2fx  (no text: no font scan)\n", "minimal JUCE window, no text", c, a / c);
+    XCloseDisplay (d);
+    return 0;
+}
