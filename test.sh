@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole suite with ctest.
 # Starts its own Xvfb when there is no display. Extra arguments go to ctest.
+# With OT_SANITIZE=1 it runs the suite of an ASan and UBSan build instead
+# (build-asan/), leaving out the slow end-to-end and sweep runs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/setup.sh"
@@ -24,5 +26,13 @@ fi
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT
 
-cd "$here/build"
-ctest --output-on-failure "$@"
+if [[ "${OT_SANITIZE:-0}" == 1 ]]; then
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    export LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    cd "$here/build-asan"
+    ctest --output-on-failure -E "^(e2e|sweep)\." "$@"
+else
+    cd "$here/build"
+    ctest --output-on-failure "$@"
+fi

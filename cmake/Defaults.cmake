@@ -13,12 +13,10 @@ if(CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
-# OT_SANITIZE=ON builds everything with AddressSanitizer and UBSan.
-option(OT_SANITIZE "Build with ASan and UBSan" OFF)
-if(OT_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
-endif()
+# OT_SANITIZE=ON builds the installer, its JUCE library and everything that
+# links them with AddressSanitizer and UBSan (see cmake/Juce.cmake). The
+# plug-ins and their hosts stay plain: hosts load them without the runtime.
+option(OT_SANITIZE "Build the installer and its tests with ASan and UBSan" OFF)
 
 # The executable lands at build/ot_installer.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

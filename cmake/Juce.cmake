@@ -40,3 +40,9 @@ set_target_properties(ot_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+if(OT_SANITIZE)
+    set(ot_sanitizer_flags -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(ot_juce PUBLIC ${ot_sanitizer_flags})
+    target_link_options(ot_juce PUBLIC -fsanitize=address,undefined)
+endif()

@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Configures (once) and builds into build/. Incremental; Release unless
-# CMAKE_BUILD_TYPE says otherwise. Extra arguments go to the configure step.
+# Configures (once) and builds into build/, incrementally, in Release.
+# With OT_SANITIZE=1 it builds build-asan/ instead: the installer and its
+# tests under ASan and UBSan, with the payload archives taken from build/
+# (which it builds first). Extra arguments go to the configure step.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${OT_BUILD_DIR:-$here/build}"
 
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Release}" "$@"
+# Cache hits across clones of the tree: paths are taken relative to it.
+export CCACHE_BASEDIR="$here"
+
+configure_and_build()
+{
+    local build="$1"
+    shift
+    if [[ ! -f "$build/CMakeCache.txt" ]]; then
+        cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Release}" "$@"
+    fi
+    # One build at a time on this machine, whoever starts it.
+    flock /tmp/ot-build.lock cmake --build "$build" --parallel "$(nproc)"
+}
+
+if [[ "${OT_SANITIZE:-0}" == 1 ]]; then
+    configure_and_build "$here/build"
+    configure_and_build "$here/build-asan" -DOT_SANITIZE=ON -DOT_PREBUILT_ARCHIVE_DIR="$here/build/payload/archives" "$@"
+else
+    configure_and_build "${OT_BUILD_DIR:-$here/build}" "$@"
 fi
-
-# One build at a time on this machine, whoever starts it.
-exec flock /tmp/ot-build.lock cmake --build "$build" --parallel "$(nproc)"

@@ -97,7 +97,16 @@ MainComponent::MainComponent()
     setSize (600, 600);
 }
 
-MainComponent::~MainComponent() = default;
+MainComponent::~MainComponent()
+{
+    // The members go in reverse order; a panel leaving moves the keyboard
+    // focus, and a button that loses it would call back into this half-gone
+    // view. Stop listening first.
+    for (auto* button : { extraButtons[0].get(), extraButtons[1].get(), extraButtons[2].get(), extraButtons[3].get(),
+                          formatButtons[0].get(), formatButtons[1].get(), formatButtons[2].get(), installButton.get(),
+                          selectAllButton.get() })
+        button->removeListener (this);
+}
 
 juce::File MainComponent::getBundle (int format) const
 {

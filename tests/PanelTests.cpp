@@ -234,3 +234,17 @@ TEST_F (Panels, ResultCardTellsTheOutcomeAndFadesAway)
     release();
     EXPECT_TRUE (view.isSelected (2));
 }
+
+TEST_F (Panels, ViewGoesAwayCleanlyWithAFocusedPanelOpen)
+{
+    // Closing the window while the licence text has the keyboard focus: the
+    // view's members go one by one, and the focus moves as they do.
+    auto view = std::make_unique<MainComponent>();
+    show (*view);
+    click (*view, "EULA");
+    view->getEulaPanel()->getEditor().grabKeyboardFocus();
+    click (*view, "SUPPORT");
+    pump();
+    view = nullptr; // under the sanitizers, a use after free shows here
+    SUCCEED();
+}

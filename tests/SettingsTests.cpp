@@ -101,7 +101,8 @@ TEST_P (SettingsRead, ResolvesAndLeavesTheFileAlone)
 
     juce::MemoryBlock after;
     settingsFile().loadFileAsData (after);
-    EXPECT_TRUE (before == after) << "the settings file changed";
+    EXPECT_EQ (before.toString(), after.toString()) << "the settings file changed";
+    EXPECT_EQ (before.getSize(), after.getSize());
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -12,6 +12,11 @@ gui_pids=()
 
 gui_cleanup()
 {
+    # Programs started from $(gui_start) are recorded in a file: a subshell
+    # cannot add to gui_pids.
+    if [[ -n "${GUI_HOME:-}" && -f "$GUI_HOME/.pids" ]]; then
+        while read -r pid; do gui_pids+=("$pid"); done < "$GUI_HOME/.pids"
+    fi
     for pid in "${gui_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
@@ -33,15 +38,22 @@ gui_fresh_home()
 }
 
 # Starts openbox as the window manager on this display, unless one runs.
+# A window manager is running when the window named by the root's
+# _NET_SUPPORTING_WM_CHECK exists (a killed one leaves the property behind).
+gui_wm_running()
+{
+    local id
+    id="$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*' || true)"
+    [[ -n "$id" ]] && xwininfo -id "$id" >/dev/null 2>&1
+}
+
 gui_start_openbox()
 {
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-        return 0
-    fi
+    gui_wm_running && return 0
     openbox --sm-disable >/dev/null 2>&1 &
     gui_pids+=($!)
     for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        gui_wm_running && return 0
         sleep 0.05
     done
     fail "openbox did not start"
@@ -54,9 +66,19 @@ gui_start()
     local exe="$1"
     local before
     before="$(xdotool search --onlyvisible --name '^ot_installer$' 2>/dev/null | sort || true)"
-    HOME="$GUI_HOME" "$exe" >/dev/null 2>&1 &
-    gui_pids+=($!)
-    echo "$!" > "$GUI_HOME/.last_pid"
+    # The wrapper keeps the program's exit status in .exit.<pid>.
+    (
+        HOME="$GUI_HOME" "$exe" >/dev/null 2>&1 &
+        app=$!
+        echo "$app" > "$GUI_HOME/.last_pid"
+        echo "$app" >> "$GUI_HOME/.pids"
+        wait "$app"
+        echo $? > "$GUI_HOME/.exit.$app"
+    ) >/dev/null 2>&1 &
+    for _ in $(seq 100); do
+        [[ -s "$GUI_HOME/.last_pid" ]] && break
+        sleep 0.01
+    done
     for _ in $(seq 200); do
         local now
         now="$(xdotool search --onlyvisible --name '^ot_installer$' 2>/dev/null | sort || true)"
@@ -75,6 +97,20 @@ gui_start()
         sleep 0.05
     done
     fail "no window from $exe"
+}
+
+# Waits up to 5 s for a program started by gui_start to end; prints its exit
+# status, or fails when it is still running.
+gui_wait_exit()
+{
+    for _ in $(seq 100); do
+        if [[ -f "$GUI_HOME/.exit.$1" ]]; then
+            cat "$GUI_HOME/.exit.$1"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
 }
 
 # Client-area size of a window as "WxH".
@@ -126,4 +162,23 @@ gui_expect_pixel()
     if (( ${r} - want_r > 3 || want_r - ${r} > 3 || ${g} - want_g > 3 || want_g - ${g} > 3 || ${b} - want_b > 3 || want_b - ${b} > 3 )); then
         fail "$what at ($x,$y): got $r $g $b, want #$hex"
     fi
+}
+
+# Text in a rectangle of a PNG, read by tesseract as one line: the crop is
+# stretched to full contrast, scaled up 4x, turned dark-on-light and
+# thresholded, which is what the OCR reads best. A plain rectangle reads as
+# nothing (tesseract finds letters in an empty page).
+# Usage: text=$(gui_ocr shot.png x y w h)
+gui_ocr()
+{
+    local file="$1" x="$2" y="$3" w="$4" h="$5"
+    local prepared="${file%.png}.ocr.png"
+    command -v tesseract >/dev/null || fail "tesseract is missing: scripts/setup.sh installs tesseract-ocr"
+    local spread
+    spread="$(convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray \
+        -format '%[fx:round(255*(maxima-minima))]' info:)"
+    ((spread > 8)) || return 0
+    convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -auto-level \
+        -resize 400% -negate -threshold 50% -bordercolor white -border 20 "$prepared"
+    tesseract "$prepared" - --psm 7 2>/dev/null | tr '\n' ' ' | sed 's/ *$//'
 }

@@ -23,12 +23,22 @@ size="$(gui_size "$wid")"
 xdotool windowsize "$wid" 800 700
 sleep 0.5
 size="$(gui_wait_square "$wid")" || fail "still oblong after 800x700: $size"
-[[ "$size" == "800x800" ]] || fail "after 800x700 the window is $size, want 800x800"
+if [[ "$wm" == none ]]; then
+    [[ "$size" == "800x800" ]] || fail "after 800x700 the window is $size, want 800x800"
+else
+    [[ "$size" == "800x800" || "$size" == "700x700" ]] || fail "after 800x700 the window is $size"
+fi
 
+# A window manager that honours the square hint may square it itself and
+# keep either side.
 xdotool windowsize "$wid" 820 1000
 sleep 0.5
 size="$(gui_wait_square "$wid")" || fail "still oblong after 820x1000: $size"
-[[ "$size" == "1000x1000" ]] || fail "after 820x1000 the window is $size, want 1000x1000"
+if [[ "$wm" == none ]]; then
+    [[ "$size" == "1000x1000" ]] || fail "after 820x1000 the window is $size, want 1000x1000"
+else
+    [[ "$size" == "1000x1000" || "$size" == "820x820" ]] || fail "after 820x1000 the window is $size"
+fi
 
 # Never below 128 by 128.
 xdotool windowsize "$wid" 40 40
@@ -42,10 +52,13 @@ wid2="$(gui_start "$exe")"
 [[ "$(gui_size "$wid2")" == "600x600" ]] || fail "second window is $(gui_size "$wid2")"
 kill -0 "$first_pid" || fail "first instance died"
 
-# Closing the window through the window manager's request ends the process.
+# Closing the window through the window manager (its close request, as the
+# title bar's close button sends it) ends that process, without a question.
 if [[ "$wm" == openbox ]]; then
-    xdotool windowclose "$wid" 2>/dev/null || wmctrl -ic "$wid" 2>/dev/null || true
-    xdotool key --window "$wid" alt+F4 2>/dev/null || true
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    status="$(gui_wait_exit "$first_pid")" || fail "the first instance still runs after its window was closed"
+    [[ "$status" == 0 ]] || fail "the first instance exited with status $status"
+    kill -0 "$(cat "$GUI_HOME/.last_pid")" || fail "closing one window ended the other instance"
 fi
 
 echo "window test ($wm): ok"
