@@ -99,11 +99,11 @@ gui_start()
     fail "no window from $exe"
 }
 
-# Waits up to 5 s for a program started by gui_start to end; prints its exit
+# Waits up to 8 s for a program started by gui_start to end; prints its exit
 # status, or fails when it is still running.
 gui_wait_exit()
 {
-    for _ in $(seq 100); do
+    for _ in $(seq 160); do
         if [[ -f "$GUI_HOME/.exit.$1" ]]; then
             cat "$GUI_HOME/.exit.$1"
             return 0

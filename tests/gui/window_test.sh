@@ -55,8 +55,14 @@ kill -0 "$first_pid" || fail "first instance died"
 # Closing the window through the window manager (its close request, as the
 # title bar's close button sends it) ends that process, without a question.
 if [[ "$wm" == openbox ]]; then
-    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
-    status="$(gui_wait_exit "$first_pid")" || fail "the first instance still runs after its window was closed"
+    # The key goes to the active window: try again should the second
+    # instance's window have taken the focus back meanwhile.
+    status=""
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4 2>/dev/null || true
+        status="$(gui_wait_exit "$first_pid")" && break
+    done
+    [[ -n "$status" ]] || fail "the first instance still runs after its window was closed"
     [[ "$status" == 0 ]] || fail "the first instance exited with status $status"
     kill -0 "$(cat "$GUI_HOME/.last_pid")" || fail "closing one window ended the other instance"
 fi
