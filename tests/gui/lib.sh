@@ -20,10 +20,15 @@ gui_cleanup()
     for pid in "${gui_pids[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
+    # Not all of them are our children: wait for them to be gone.
     for pid in "${gui_pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
     done
-    [[ -n "${GUI_HOME:-}" ]] && rm -rf "$GUI_HOME"
+    sleep 0.1
+    [[ -n "${GUI_HOME:-}" ]] && rm -rf "$GUI_HOME" 2>/dev/null
     return 0
 }
 trap gui_cleanup EXIT
@@ -64,8 +69,7 @@ gui_start_openbox()
 gui_start()
 {
     local exe="$1"
-    local before
-    before="$(xdotool search --onlyvisible --name '^ot_installer$' 2>/dev/null | sort || true)"
+    rm -f "$GUI_HOME/.last_pid"
     # The wrapper keeps the program's exit status in .exit.<pid>.
     (
         HOME="$GUI_HOME" "$exe" >/dev/null 2>&1 &
@@ -79,22 +83,29 @@ gui_start()
         [[ -s "$GUI_HOME/.last_pid" ]] && break
         sleep 0.01
     done
-    for _ in $(seq 200); do
-        local now
-        now="$(xdotool search --onlyvisible --name '^ot_installer$' 2>/dev/null | sort || true)"
-        local new
-        new="$(comm -13 <(echo "$before") <(echo "$now") | head -1)"
-        # The framework may replace its first window while it sets up the
-        # native title bar: take one that is still there a moment later.
-        if [[ -n "$new" ]]; then
-            sleep 0.3
-            if xdotool getwindowname "$new" >/dev/null 2>&1; then
-                echo "$new"
+    local app
+    app="$(cat "$GUI_HOME/.last_pid")"
+
+    # The framework may map a first window and replace it while it sets up
+    # the native title bar, and may show it at its smallest size for a
+    # moment: take the program's window once its id and size hold.
+    local last="" now held=0
+    for _ in $(seq 150); do
+        now="$(xdotool search --onlyvisible --pid "$app" --name '^ot_installer$' 2>/dev/null | tail -1 || true)"
+        if [[ -n "$now" ]]; then
+            now="$now $(gui_size "$now" 2>/dev/null || true)"
+        fi
+        if [[ -n "$now" && "$now" == "$last" && "$now" != *" x" ]]; then
+            held=$((held + 1))
+            if ((held >= 3)); then
+                echo "${now%% *}"
                 return 0
             fi
-            continue
+        else
+            held=0
         fi
-        sleep 0.05
+        last="$now"
+        sleep 0.2
     done
     fail "no window from $exe"
 }
