@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The hint line under the buttons (24, 540, 552, 18), read off the screen
+# while the pointer rests on each control: the format rows offer an install
+# while their bundle is missing and an update once it is there.
+# Usage: hints_test.sh /path/to/ot_installer
+EXE="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+e2e_home
+e2e_launch
+
+hint_line=(24 540 552 18)
+
+# expect_hint <control> <text>: OCR can take a moment to see a fresh repaint,
+# so a wrong reading is retried once before it counts.
+expect_hint()
+{
+    local control="$1" want="$2" got=""
+    for _ in 1 2; do
+        hover "$control"
+        snap
+        got="$(gui_ocr "$SHOT" "${hint_line[@]}")"
+        [[ "$(squash "$got")" == "$(squash "$want")" ]] && { echo "ok    $control: $got"; return 0; }
+        rest
+        sleep 0.5
+    done
+    fail "hint for $control reads '$got', want '$want'"
+}
+
+while IFS='|' read -r control text; do
+    expect_hint "$control" "$text"
+done <<'EOF'
+EULA|Click to read End-User License Agreement
+MANUAL|Click to open product manual in your web browser
+WEBSITE|Click to open product page on the Orvane Tessik website
+SUPPORT|Email and Discord support
+VST3|Select to install VST3
+CLAP|Select to install CLAP
+LV2|Select to install LV2
+INSTALL|Click to install selected. Shift-click to uninstall selected
+EOF
+
+# Leaving a control empties the line.
+rest
+snap
+left="$(gui_ocr "$SHOT" "${hint_line[@]}")"
+[[ -z "$(squash "$left")" ]] || fail "hint line reads '$left' with the pointer on no control"
+
+# Install all three; the rows now offer an update to this version.
+press SELECT_ALL
+[[ "$(run_install)" == green ]] || fail "install before the update hints did not succeed"
+expect_rows blue VST3 CLAP LV2
+for fmt in VST3 CLAP LV2; do
+    expect_hint "$fmt" "Select to update $fmt to 3.0.14"
+done
+
+echo "e2e hints: ok"

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The two pages over the view: the licence opens from EULA, scrolls under the
+# mouse wheel and closes with its X; the support page opens from SUPPORT and
+# closes the same way. After each, the view is back as it was.
+# Usage: panels_test.sh /path/to/ot_installer
+EXE="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+e2e_home
+e2e_launch
+
+# The view's own marks, hidden while a page covers it: the FORMATS rule, the
+# EULA tile and a grey row.
+view_shown()
+{
+    rest; snap
+    looks 300 165 aaa6a6 && looks 28 471 5e5c5c && [[ "$(row_colour CLAP)" == grey ]]
+}
+view_shown || fail "view not as expected at start"
+
+# Licence page: its title, and its text box (24, 72, 552, 480).
+press EULA
+rest; snap
+view_shown && fail "the view still shows after a click on EULA"
+title="$(gui_ocr "$SHOT" 20 10 320 34)"
+[[ "$(squash "$title")" == licenseagreement ]] || fail "licence page title reads '$title'"
+convert "$SHOT" -crop 552x480+24+72 +repage "$GUI_HOME/text-top.png"
+text="$(tesseract "$GUI_HOME/text-top.png" - 2>/dev/null | tr -s ' \n' ' ')"
+grep -qi "orvane tessik" <<< "$text" || fail "licence text does not name the licensor: $text"
+
+point 300 300
+for _ in 1 2 3 4 5 6 7 8; do xdotool click 5; sleep 0.05; done
+sleep 0.4
+rest; snap
+convert "$SHOT" -crop 552x480+24+72 +repage "$GUI_HOME/text-scrolled.png"
+moved="$(compare -metric AE "$GUI_HOME/text-top.png" "$GUI_HOME/text-scrolled.png" null: 2>&1 || true)"
+((${moved%% *} > 1000)) || fail "the licence text did not scroll under the wheel ($moved pixels changed)"
+title="$(gui_ocr "$SHOT" 20 10 320 34)"
+[[ "$(squash "$title")" == licenseagreement ]] || fail "after scrolling the page title reads '$title'"
+echo "licence: opened, text scrolled ($moved pixels changed)"
+
+click 552 33
+view_shown || fail "the view is not back after closing the licence page"
+echo "licence: closed with the X"
+
+# Support page: its two sections, and where the settings file is.
+press SUPPORT
+rest; snap
+view_shown && fail "the view still shows after a click on SUPPORT"
+heading="$(gui_ocr "$SHOT" 56 56 200 32)"
+[[ "$(squash "$heading")" == discord ]] || fail "support page first heading reads '$heading'"
+heading="$(gui_ocr "$SHOT" 56 176 200 32)"
+[[ "$(squash "$heading")" == email ]] || fail "support page second heading reads '$heading'"
+convert "$SHOT" -crop 480x180+60+390 +repage "$GUI_HOME/about.png"
+about="$(tesseract "$GUI_HOME/about.png" - 2>/dev/null | tr -d '\n')"
+[[ "$(squash "$about")" == *"$(squash "$SETTINGS")"* ]] || fail "the about text does not show $SETTINGS: $about"
+click 552 33
+view_shown || fail "the view is not back after closing the support page"
+echo "support: opened and closed with the X"
+
+echo "e2e panels: ok"

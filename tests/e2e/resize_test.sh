@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Resizing under a real window manager: the user drags the bottom-right
+# corner of openbox's frame by 200 pixels; the window ends square at about
+# 800 pixels, the picture is laid out again in the new unit, and the hit
+# areas moved with it (the INSTALL tile answers where it is now drawn).
+# Usage: resize_test.sh /path/to/ot_installer
+EXE="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+
+e2e_home
+
+gui_start_openbox
+e2e_launch
+
+[[ "$(gui_size "$WID")" == 600x600 ]] || fail "window starts at $(gui_size "$WID")"
+
+# Somewhere with room below and to the right for the drag.
+xdotool windowmove --sync "$WID" 40 40 >/dev/null 2>&1 || true
+sleep 0.3
+
+frame="$(xwininfo -id "$WID" -tree | awk '/Parent window id/ {print $4}')"
+eval "$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print "fx=" $4} /Absolute upper-left Y/ {print "fy=" $4}
+                                       /^  Width:/ {print "fw=" $2} /^  Height:/ {print "fh=" $2}')"
+((fw > 600 && fh > 600)) || fail "openbox did not frame the window (parent $frame is ${fw}x${fh})"
+
+# The drag: press on the frame's last pixel, move in steps, release.
+cx=$((fx + fw - 1)) cy=$((fy + fh - 1))
+xdotool mousemove "$cx" "$cy"
+sleep 0.3
+e2e_undo+=("xdotool mouseup 1")
+xdotool mousedown 1
+sleep 0.2
+for step in $(seq 1 10); do
+    xdotool mousemove $((cx + 20 * step)) $((cy + 20 * step))
+    sleep 0.1
+done
+xdotool mouseup 1
+sleep 0.5
+
+size="$(gui_wait_square "$WID")" || fail "window oblong after the drag: $size"
+side="${size%x*}"
+((side >= 780 && side <= 820)) || fail "after a 200-pixel drag the window is $size, want about 800x800"
+echo "drag: window now $size"
+
+# The picture in the new unit u = side / 100.
+e2e_where
+rest
+snap
+u100="$side"                     # 100 u, in pixels
+at() { echo $(($1 * u100 / 100)); } # units (whole) to pixels
+looks 1 1 0094d8 || fail "top bar missing at the left"
+looks $((side - 2)) 1 0094d8 || fail "top bar does not reach the right edge at $side"
+looks "$(at 50)" "$(at 3)" 111111 || fail "background below the top bar"
+install_x="$(at 86)"
+# INSTALL (86u, 73.5u, 10u, 10u): idle fill inside, background just left of it.
+looks $((install_x + 4)) $((side * 785 / 1000)) 5e5c5c || fail "no INSTALL tile at x $install_x"
+looks $((install_x - 4)) $((side * 785 / 1000)) 111111 || fail "INSTALL tile starts left of x $install_x"
+looks $((side - 4 * side / 100 - 4)) $((side * 785 / 1000)) 5e5c5c || fail "INSTALL tile does not end 4u from the right"
+looks $((side - 4 * side / 100 + 4)) $((side * 785 / 1000)) 111111 || fail "INSTALL tile reaches past 4u from the right"
+# Format rows: CLAP (51u, 30u, 45u, 10u) is grey at its right end.
+looks $((side * 94 / 100)) $((side * 31 / 100)) 474545 || fail "CLAP row not at its new place"
+looks "$(at 50)" "$(at 31)" 111111 || fail "gap between the rows not at 50u"
+
+# The hit area moved too: hovering the new INSTALL tile lights it and writes
+# its hint in the line (4u, 90u, 92u, 3u).
+point $((install_x + 5 * side / 100)) $((side * 785 / 1000))
+snap
+looks $((install_x + 4)) $((side * 785 / 1000)) 848181 || fail "INSTALL tile not lit under the pointer"
+hint="$(gui_ocr "$SHOT" "$(at 4)" "$(at 90)" "$(at 92)" $((3 * side / 100 + 1)))"
+[[ "$(squash "$hint")" == "$(squash "Click to install selected. Shift-click to uninstall selected")" ]] ||
+    fail "hint under the pointer at the new INSTALL place reads '$hint'"
+echo "layout: top bar full width, INSTALL tile at x $install_x, rows and hint line follow"
+
+echo "e2e resize: ok"
