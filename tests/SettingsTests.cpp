@@ -1,6 +1,8 @@
 #include "TempHome.h"
 #include "core/SharedSettings.h"
 
+#include <cstring>
+
 using ot::SharedSettings;
 
 namespace
@@ -138,6 +140,18 @@ INSTANTIATE_TEST_SUITE_P (
                    "VST3_Path=/tmp/elsewhere\n",
                    { ".vst3", ".clap", ".lv2" },
                    { false, false, false } },
+        ReadCase { "entity_declarations_give_defaults",
+                   "<!DOCTYPE r [<!ENTITY a \"&Xa;\">]>\n<r VST3_Path=\"$HOME/&a;\"/>",
+                   { ".vst3", ".clap", ".lv2" },
+                   { false, false, false } },
+        ReadCase { "undefined_entity_gives_defaults",
+                   "<r VST3_Path=\"$HOME/&nosuch;\" CLAP_Path=\"$HOME/c\"/>",
+                   { ".vst3", ".clap", ".lv2" },
+                   { false, false, false } },
+        ReadCase { "escaped_values_are_read",
+                   "<r VST3_Path=\"$HOME/R&amp;D &#x41;&#X42;&#67;\"/>",
+                   { "R&D ABC", ".clap", ".lv2" },
+                   { true, false, false } },
         ReadCase { "deep_nesting_gives_defaults",
                    "<a VST3_Path=\"$HOME/v\"><b><c><d><e><f><g><h><i><j><k><l><m><n><o><p><q><r><s><t><u><v><w><x><y>"
                    "<z><a><b><c><d><e><f><g><h><i><j><k><l><m><n><o><p><q><r><s><t><u><v><w><x><y><z><a><b><c><d><e>"
@@ -168,21 +182,93 @@ TEST_F (SettingsFile, NonAsciiHomeIsWrittenAsReferencesAndReadBack)
     EXPECT_EQ (read, written);
 }
 
-TEST_F (SettingsFile, NestingScanCountsOnlyOpenElements)
+TEST_F (SettingsFile, PlainDocumentScan)
 {
     auto nested = [] (int depth)
     {
         juce::String s;
         for (int i = 0; i < depth; ++i)
-            s << "<e a=\"<x>\">";
+            s << "<e a=\"x\">";
         return s;
     };
 
-    EXPECT_TRUE (SharedSettings::nestingWithinLimit (nested (SharedSettings::maxNestingDepth)));
-    EXPECT_FALSE (SharedSettings::nestingWithinLimit (nested (SharedSettings::maxNestingDepth + 1)));
+    EXPECT_TRUE (SharedSettings::isPlainDocument (nested (SharedSettings::maxNestingDepth)));
+    EXPECT_FALSE (SharedSettings::isPlainDocument (nested (SharedSettings::maxNestingDepth + 1)));
 
     juce::String siblings;
     for (int i = 0; i < 1000; ++i)
-        siblings << "<e/><!-- <a><b> --><f></f>";
-    EXPECT_TRUE (SharedSettings::nestingWithinLimit ("<root>" + siblings + "</root>"));
+        siblings << "<e/><!-- <a><b> & --><f>&amp;&#233;&#x1F3B5;</f>";
+    EXPECT_TRUE (SharedSettings::isPlainDocument ("<?xml version=\"1.0\"?><root>" + siblings + "</root>"));
+
+    // A quote in an instruction or a declaration must not hide what follows.
+    EXPECT_FALSE (SharedSettings::isPlainDocument ("<? ' ?><r>" + nested (100)));
+    EXPECT_FALSE (SharedSettings::isPlainDocument ("<r a='" + nested (100)));
+
+    for (const char* text : { "<!DOCTYPE r [<!ENTITY a \"&Xa;\">]><r/>", "<r a=\"&nosuch;\"/>", "<r a=\"&#xD800;\"/>",
+                              "<r a=\"&#99999999999;\"/>", "<r a=\"&#0;\"/>", "<r a=\"& x\"/>", "<!-- open" })
+        EXPECT_FALSE (SharedSettings::isPlainDocument (text)) << text;
+}
+
+TEST_F (SettingsFile, Utf8MustBeStrict)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "plain", true },
+        { "Jos\xc3\xa9 \xf0\x9f\x8e\xb5", true },
+        { "bad\xc0\xafx", false },         // an overlong "/"
+        { "\xed\xa0\x80", false },          // a surrogate
+        { "\xf4\x90\x80\x80", false },      // past U+10FFFF
+        { "cut \xc3", false },
+        { "\xff", false },
+    };
+
+    for (const auto& [bytes, valid] : cases)
+        EXPECT_EQ (SharedSettings::isStrictUtf8 (bytes, std::strlen (bytes)), valid) << bytes;
+}
+
+TEST_F (SettingsFile, DotDotStepsAreResolvedBeforeTheFolderIsMade)
+{
+    const auto folder = makeFolder ("Music/Orvane Tessik");
+    ASSERT_TRUE (folder.getChildFile (SharedSettings::fileName)
+                     .replaceWithText ("<Plugin_Manager_Settings VST3_Path=\"~/a/../v\" CLAP_Path=\""
+                                       + home.getFullPathName() + "/b/c/../../c2\"/>"));
+
+    auto folders = defaultsFor (home);
+    SharedSettings::resolve (folder, folders);
+
+    EXPECT_EQ (folders[0].getFullPathName(), home.getChildFile ("v").getFullPathName());
+    EXPECT_EQ (folders[1].getFullPathName(), home.getChildFile ("c2").getFullPathName());
+    EXPECT_TRUE (home.getChildFile ("v").isDirectory());
+    EXPECT_TRUE (home.getChildFile ("c2").isDirectory());
+    EXPECT_FALSE (home.getChildFile ("a").exists());
+    EXPECT_FALSE (home.getChildFile ("b").exists());
+}
+
+TEST_F (SettingsFile, ByteOrderMarkIsRead)
+{
+    const auto folder = makeFolder ("Music/Orvane Tessik");
+    const juce::String doc = "<r VST3_Path=\"" + home.getFullPathName() + "/v\"/>";
+    juce::MemoryBlock bytes;
+    bytes.append ("\xef\xbb\xbf", 3);
+    bytes.append (doc.toRawUTF8(), doc.getNumBytesAsUTF8());
+    ASSERT_TRUE (folder.getChildFile (SharedSettings::fileName).replaceWithData (bytes.getData(), bytes.getSize()));
+
+    auto folders = defaultsFor (home);
+    SharedSettings::resolve (folder, folders);
+    EXPECT_EQ (folders[0].getFullPathName(), home.getChildFile ("v").getFullPathName());
+}
+
+TEST_F (SettingsFile, InvalidUtf8FileIsNoSettingsFile)
+{
+    const auto folder = makeFolder ("Music/Orvane Tessik");
+    const auto file = folder.getChildFile (SharedSettings::fileName);
+    const juce::String start = "<Plugin_Manager_Settings VST3_Path=\"" + home.getFullPathName() + "/bad";
+    juce::MemoryBlock bytes;
+    bytes.append (start.toRawUTF8(), start.getNumBytesAsUTF8());
+    bytes.append ("\xc0\xafx\"/>", 5);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    auto folders = defaultsFor (home);
+    SharedSettings::resolve (folder, folders);
+    EXPECT_EQ (folders, defaultsFor (home));
+    EXPECT_FALSE (home.getChildFile ("bad").exists());
 }

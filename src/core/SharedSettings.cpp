@@ -26,9 +26,21 @@ namespace ot
         if (file.getSize() > maxFileSize)
             return;
 
-        const auto text = file.loadFileAsString();
+        juce::MemoryBlock data;
+        if (! file.loadFileAsData (data))
+            return;
 
-        if (! nestingWithinLimit (text))
+        const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+        const bool utf16 = data.getSize() >= 2
+                           && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
+
+        if (! utf16 && ! isStrictUtf8 (data.getData(), data.getSize()))
+            return;
+
+        // Decodes a byte-order mark (UTF-8 or UTF-16) as the file reader would.
+        const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+
+        if (! isPlainDocument (text))
             return;
 
         const auto root = juce::XmlDocument::parse (text);
@@ -45,11 +57,51 @@ namespace ot
             if (value.isEmpty())
                 continue;
 
-            folders[i] = juce::File (value);
+            folders[i] = folderFromValue (value);
 
             if (! folders[i].exists())
                 folders[i].createDirectory();
         }
+    }
+
+    juce::File SharedSettings::folderFromValue (const juce::String& value)
+    {
+        auto steps = juce::StringArray::fromTokens (value, "/", "");
+
+        if (! steps.contains (".."))
+            return juce::File (value);
+
+        juce::String path;
+        if (value.startsWith ("~/"))
+        {
+            path = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+            steps.remove (0);
+        }
+        else if (! value.startsWith ("/"))
+        {
+            path = juce::File::getCurrentWorkingDirectory().getFullPathName();
+        }
+
+        auto resolved = juce::StringArray::fromTokens (path, "/", "");
+        resolved.removeEmptyStrings();
+
+        for (const auto& step : steps)
+        {
+            if (step.isEmpty() || step == ".")
+                continue;
+
+            if (step == "..")
+            {
+                if (! resolved.isEmpty())
+                    resolved.remove (resolved.size() - 1);
+            }
+            else
+            {
+                resolved.add (step);
+            }
+        }
+
+        return juce::File ("/" + resolved.joinIntoString ("/"));
     }
 
     std::unique_ptr<juce::XmlElement> SharedSettings::createDocument (const Folders& folders)
@@ -73,17 +125,116 @@ namespace ot
         createDocument (folders)->writeTo (file, juce::XmlElement::TextFormat());
     }
 
-    bool SharedSettings::nestingWithinLimit (const juce::String& text)
+    bool SharedSettings::isStrictUtf8 (const void* data, size_t size)
     {
-        // A light scan: counts open elements, skipping comments, CDATA,
-        // declarations and quoted attribute values. It only has to be right
-        // for well-formed text; anything odd is left to the parser.
+        const auto* p = static_cast<const juce::uint8*> (data);
+        const auto* end = p + size;
+
+        while (p < end)
+        {
+            const auto c = *p++;
+
+            if (c < 0x80)
+                continue;
+
+            int more = 0;
+            juce::uint32 value = 0, least = 0;
+
+            if ((c & 0xe0) == 0xc0)
+                more = 1, value = c & 0x1fu, least = 0x80;
+            else if ((c & 0xf0) == 0xe0)
+                more = 2, value = c & 0x0fu, least = 0x800;
+            else if ((c & 0xf8) == 0xf0)
+                more = 3, value = c & 0x07u, least = 0x10000;
+            else
+                return false;
+
+            if (end - p < more)
+                return false;
+
+            for (int i = 0; i < more; ++i)
+            {
+                if ((p[i] & 0xc0) != 0x80)
+                    return false;
+                value = (value << 6) | (p[i] & 0x3fu);
+            }
+
+            p += more;
+
+            if (value < least || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+                return false;
+        }
+
+        return true;
+    }
+
+    namespace
+    {
+        // "&...;" at p: one of the five predefined entities, or a reference
+        // to a character that may stand in a document.
+        bool isPlainReference (juce::String::CharPointerType p, int& length)
+        {
+            auto end = p;
+            length = 0;
+            while (! end.isEmpty() && *end != ';' && length < 12)
+                ++end, ++length;
+
+            if (end.isEmpty() || *end != ';')
+                return false;
+
+            const auto name = juce::String (p + 1, (size_t) length - 1);
+            ++length;
+
+            for (const auto* predefined : { "amp", "lt", "gt", "quot", "apos" })
+                if (name == predefined)
+                    return true;
+
+            if (! name.startsWithChar ('#') || name.length() < 2)
+                return false;
+
+            const bool hex = name[1] == 'x' || name[1] == 'X';
+            const auto digits = name.substring (hex ? 2 : 1);
+            if (digits.isEmpty() || digits.length() > 7
+                || ! digits.containsOnly (hex ? "0123456789abcdefABCDEF" : "0123456789"))
+                return false;
+
+            const auto value = hex ? digits.getHexValue64() : digits.getLargeIntValue();
+            return (value == 0x9 || value == 0xa || value == 0xd || (value >= 0x20 && value <= 0xd7ff)
+                    || (value >= 0xe000 && value <= 0xfffd) || (value >= 0x10000 && value <= 0x10ffff));
+        }
+    } // namespace
+
+    bool SharedSettings::isPlainDocument (const juce::String& text)
+    {
+        // A light scan, deliberately blind to quotes: "<" may not stand in
+        // an attribute value anyway, so every "<" opens, closes or declares
+        // something.
         int depth = 0;
         auto p = text.getCharPointer();
 
+        const auto skipPast = [&p] (const char* terminator, int length)
+        {
+            const auto end = p.indexOf (juce::CharPointer_ASCII (terminator));
+            if (end < 0)
+                return false;
+            p += end + length;
+            return true;
+        };
+
         while (! p.isEmpty())
         {
-            if (*p != '<')
+            const auto c = *p;
+
+            if (c == '&')
+            {
+                int length = 0;
+                if (! isPlainReference (p, length))
+                    return false;
+                p += length;
+                continue;
+            }
+
+            if (c != '<')
             {
                 ++p;
                 continue;
@@ -91,62 +242,58 @@ namespace ot
 
             if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
             {
-                const auto end = p.indexOf (juce::CharPointer_ASCII ("-->"));
-                if (end < 0)
-                    return true;
-                p += end + 3;
+                if (! skipPast ("-->", 3))
+                    return false;
                 continue;
             }
 
             if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
             {
-                const auto end = p.indexOf (juce::CharPointer_ASCII ("]]>"));
-                if (end < 0)
-                    return true;
-                p += end + 3;
+                if (! skipPast ("]]>", 3))
+                    return false;
                 continue;
             }
 
-            ++p;
-            const auto first = *p;
+            if (p.compareUpTo (juce::CharPointer_ASCII ("<?"), 2) == 0)
+            {
+                if (! skipPast ("?>", 2))
+                    return false;
+                continue;
+            }
 
-            if (first == '/')
+            // Any other declaration (a document type, an entity) has no
+            // place in a settings file.
+            if (p.compareUpTo (juce::CharPointer_ASCII ("<!"), 2) == 0)
+                return false;
+
+            ++p;
+
+            if (*p == '/')
             {
                 --depth;
                 continue;
             }
 
-            const bool opensElement = first != '?' && first != '!';
-
-            // Walk to the end of the tag, stepping over quoted values.
+            // To the end of the tag: "/>" closes it at once. References in
+            // attribute values follow the same rule as in text.
             juce::juce_wchar previous = 0;
-            juce::juce_wchar quote = 0;
-
-            while (! p.isEmpty())
+            while (! p.isEmpty() && *p != '>' && *p != '<')
             {
-                const auto c = *p;
-
-                if (quote != 0)
+                if (*p == '&')
                 {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                {
-                    quote = c;
-                }
-                else if (c == '>')
-                {
-                    break;
+                    int length = 0;
+                    if (! isPlainReference (p, length))
+                        return false;
+                    p += length;
+                    previous = ';';
+                    continue;
                 }
 
-                previous = c;
-                ++p;
+                previous = *p, ++p;
             }
 
-            if (opensElement && previous != '/')
-                if (++depth > maxNestingDepth)
-                    return false;
+            if (previous != '/' && ++depth > maxNestingDepth)
+                return false;
         }
 
         return true;

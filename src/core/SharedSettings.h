@@ -43,8 +43,23 @@ namespace ot
         // The document this installer writes for the given folders.
         static std::unique_ptr<juce::XmlElement> createDocument (const Folders& folders);
 
-        // True when the text nests elements no deeper than maxNestingDepth.
-        static bool nestingWithinLimit (const juce::String& text);
+        // True when the text is plain enough to hand to the XML reader: no
+        // document type declaration (the reader expands its entities, and
+        // one that refers to itself never ends), no entity but the five
+        // predefined ones and character references to real characters, and
+        // elements nested no deeper than maxNestingDepth.
+        static bool isPlainDocument (const juce::String& text);
+
+        // True for well-formed UTF-8: no overlong forms, surrogates or
+        // values past U+10FFFF, which the string decoder would turn into
+        // other characters (an overlong "/" among them).
+        static bool isStrictUtf8 (const void* data, size_t size);
+
+        // The folder a path value names. "~/" is the home folder and a
+        // relative value is taken from the working directory, as the File
+        // constructor does; ".." steps are resolved here first, since that
+        // constructor drops them before it anchors the path.
+        static juce::File folderFromValue (const juce::String& value);
 
     private:
         static void read (const juce::File& file, Folders& folders);

@@ -1,0 +1,383 @@
+#!/usr/bin/env bash
+# Starts the real installer once for each of a few hundred hostile settings
+# files (cases.sh), each in a fresh sandbox, and checks that it never crashes
+# or hangs, never changes the settings file, and leaves the sandbox as it was
+# but for the folders the file names.
+#
+# Usage: settings_sweep.sh /path/to/ot_installer [regex on "category name"]
+# Environment: SWEEP_JOBS (parallel instances, default 3, each on its own X
+# display), SWEEP_KEEP (where failing cases are kept, default ./sweep-failures).
+set -uo pipefail
+
+# Paths are bytes here, whatever the locale: some cases hold invalid UTF-8.
+# The program itself gets the locale it was given.
+app_locale=(-u LC_ALL)
+[[ -n "${LC_ALL+x}" ]] && app_locale=(LC_ALL="$LC_ALL")
+export LC_ALL=C
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/cases.sh"
+
+exe="$(realpath "$1")"
+filter="${2:-}"
+jobs="${SWEEP_JOBS:-3}"
+keep="${SWEEP_KEEP:-$PWD/sweep-failures}"
+start_limit=40   # seconds until the window must be painted
+quit_limit=10    # seconds until SIGTERM must have ended it
+
+[[ -x "$exe" ]] || { echo "no executable at $1" >&2; exit 2; }
+
+work="$(mktemp -d /tmp/ot-sweep-work.XXXXXX)"
+xvfb_pids=()
+keeper_pids=()
+lane_pids=()
+cleanup()
+{
+    local p
+    for p in "${lane_pids[@]}"; do kill "$p" 2>/dev/null; done
+    for p in "${lane_pids[@]}"; do wait "$p" 2>/dev/null; done
+    for p in "${keeper_pids[@]}" "${xvfb_pids[@]}"; do kill "$p" 2>/dev/null; done
+    rm -rf "$work" /tmp/ot-sweep-case."$$".* 2>/dev/null
+    return 0
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+mapfile -t cases < <(case_list | grep -E -- "${filter:-.}")
+(( ${#cases[@]} > 0 )) || { echo "no case matches '$filter'" >&2; exit 2; }
+rm -rf "$keep"
+
+# One display per lane, so that screenshots never catch another instance's
+# window: the one we were given, and private ones for the other lanes.
+displays=()
+[[ -n "${DISPLAY:-}" ]] && displays+=("$DISPLAY")
+while (( ${#displays[@]} < jobs )); do
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+    xvfb_pids+=($!)
+    for _ in $(seq 100); do [[ -s "$work/displayfd" ]] && break; sleep 0.05; done
+    [[ -s "$work/displayfd" ]] || { echo "Xvfb did not start" >&2; exit 2; }
+    displays+=(":$(head -1 "$work/displayfd")")
+    rm -f "$work/displayfd"
+done
+
+# An X server resets when its last client leaves, and a program that connects
+# just then loses its connection: keep one client on each display.
+for d in "${displays[@]}"; do
+    DISPLAY="$d" xprop -root -spy _OT_SWEEP_KEEPALIVE >/dev/null 2>&1 &
+    keeper_pids+=($!)
+done
+
+# The folders, absolute and physical, that making the folder a value names
+# would add to the sandbox as it stands now. Two readings of the path:
+#   lexical: "." and ".." resolved in the text first ("/.." stays "/");
+#   walked:  component after component through the file system, as mkdir -p.
+# "~" and "~/..." are below HOME; a value without a leading "/" is below the
+# working directory. Nothing is made below a name that exists but is no
+# folder, nor a component over 255 bytes, nor a path over 4095 bytes.
+folders_for()
+{
+    local mode="$1" v="$2" p LC_ALL=C
+    case "$v" in
+        "~" | "~/"*) p="$H${v:1}" ;;
+        /*) p="$v" ;;
+        *) p="$C/$v" ;;
+    esac
+
+    local -a parts=() names=()
+    IFS=/ read -r -d '' -a parts < <(printf '%s\0' "$p")
+    local c
+    for c in "${parts[@]}"; do
+        case "$c" in
+            "" | .) ;;
+            ..) if [[ $mode == lexical ]]; then
+                    (( ${#names[@]} )) && unset 'names[-1]'
+                else
+                    names+=("$c")
+                fi ;;
+            *) names+=("$c") ;;
+        esac
+    done
+
+    local cur="" logical="" missing=0 next
+    for c in "${names[@]}"; do
+        logical+="/$c"
+        if [[ $c == .. ]]; then
+            cur="${cur%/*}"
+            [[ -d "${cur:-/}" ]] && missing=0
+            continue
+        fi
+        next="$cur/$c"
+        if (( ! missing )); then
+            if [[ -d "$next" ]]; then
+                if [[ -L "$next" ]]; then
+                    cur="$(realpath -- "$next")"
+                    [[ $cur == / ]] && cur=""
+                else
+                    cur="$next"
+                fi
+                continue
+            fi
+            [[ -e "$next" || -L "$next" ]] && return 0
+            missing=1
+        fi
+        (( ${#c} > 255 || ${#logical} > 4095 )) && return 0
+        printf '%s\0' "$next"
+        cur="$next"
+    done
+}
+
+# From the case's statements: required[] holds the folders both readings of
+# a "must" value make, allowed[] those that any reading of any value makes;
+# both relative to the sandbox. Fails when a folder would be outside it.
+expectations()
+{
+    required=() allowed=()
+    local kind value d
+    local -A lex walked
+    while IFS= read -r -d '' kind && IFS= read -r -d '' value; do
+        [[ -z "$value" ]] && continue   # an empty value names no folder
+        lex=() walked=()
+        while IFS= read -r -d '' d; do lex[$d]=1; done < <(folders_for lexical "$value")
+        while IFS= read -r -d '' d; do walked[$d]=1; done < <(folders_for walked "$value")
+        for d in "${!lex[@]}" "${!walked[@]}"; do
+            [[ "$d" == "$R"/* ]] || { echo "case names $d, outside the sandbox"; return 1; }
+            allowed[${d#"$R"/}]=1
+            [[ $kind == must && -n "${lex[$d]:-}" && -n "${walked[$d]:-}" ]] && required[${d#"$R"/}]=1
+        done
+    done < "$META"
+    return 0
+}
+
+# Everything in the sandbox but the desktop settings cache, one record per
+# entry: the path alone for a folder; type, mode, size, inode and time for
+# anything else.
+snapshot()
+{
+    find "$R" -mindepth 1 \( -path "$H/.cache/dconf" -prune \) -o \( -path "$H/.cache" \) -o \
+        \( -type d -printf 'd\t-\t-\t-\t-\t%P\0' \) -o -printf '%y\t%m\t%s\t%i\t%T@\t%P\0' | sort -z
+}
+
+# The path of a snapshot record, into $p.
+record_path() { local k; p="$1"; for k in 1 2 3 4 5; do p="${p#*$'\t'}"; done; }
+
+# Succeeds once one of the process's windows shows the blue top bar at
+# (300,2) and the background at (450,350).
+painted()
+{
+    local pid="$1" w g px
+    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+        g="$(xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h "+" x "+" y}')"
+        [[ "$g" =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]] || continue
+        px="$(import -silent -window root -crop "$g" +repage -format \
+            '%[fx:round(255*p{300,2}.r)] %[fx:round(255*p{300,2}.g)] %[fx:round(255*p{300,2}.b)] %[fx:round(255*p{450,350}.r)] %[fx:round(255*p{450,350}.g)] %[fx:round(255*p{450,350}.b)]' \
+            info: 2>/dev/null)" || continue
+        local want=(0 148 216 17 17 17) got i ok=1
+        read -r -a got <<< "$px"
+        (( ${#got[@]} == 6 )) || continue
+        for i in 0 1 2 3 4 5; do
+            (( got[i] - want[i] > 3 || want[i] - got[i] > 3 )) && ok=0
+        done
+        (( ok )) && return 0
+    done
+    return 1
+}
+
+# Runs one case; prints "category<TAB>name<TAB>crash hang modified stray
+# missing<TAB>detail".
+run_case()
+{
+    local cat="$1" name="$2" lane="$3"
+    local crash=0 hang=0 modified=0 stray=0 missing=0 detail=()
+    R="$(realpath "$(mktemp -d "/tmp/ot-sweep-case.$$.XXXXXX")")"
+    H="$R/home" S="$R/side" C="$R/cwd"
+    F="$H/Music/Orvane Tessik/PluginManagerSettings.txt"
+    META="$work/meta.$lane"
+    mkdir -p "$H/Music/Orvane Tessik" "$S" "$C"
+    : > "$META"
+
+    if ! ( set -e +o pipefail; case_make "$cat" "$name" ) > "$work/make.$lane" 2>&1; then
+        printf '%s\t%s\t-\tcould not make the case: %s\n' "$cat" "$name" "$(tr '\n\t' '  ' < "$work/make.$lane")"
+        rm -rf "$R"
+        return
+    fi
+    if ! expectations > "$work/expect.$lane"; then
+        printf '%s\t%s\t-\t%s\n' "$cat" "$name" "$(tr '\n\t' '  ' < "$work/expect.$lane")"
+        rm -rf "$R"
+        return
+    fi
+
+    local real="" real_rel="" stat_before=""
+    if [[ -f "$F" ]]; then
+        real="$(realpath "$F")"
+        real_rel="${real#"$R"/}"
+        cp "$real" "$work/ref.$lane"
+        stat_before="$(stat -c '%i %s %y %a' "$real")"
+    fi
+    snapshot > "$work/before.$lane"
+
+    local started=$SECONDS
+    ( cd "$C" && ulimit -v 4194304 && exec env "${app_locale[@]}" -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
+        -u XDG_STATE_HOME HOME="$H" "$exe" ) > /dev/null 2>&1 &
+    local pid=$! status="" seen=0
+    app_pid=$pid
+    while (( SECONDS - started < start_limit )); do
+        if ! kill -0 "$pid" 2>/dev/null; then break; fi
+        if painted "$pid"; then seen=1; break; fi
+        sleep 0.1
+    done
+    if (( seen )) && ! kill -0 "$pid" 2>/dev/null; then seen=0; fi
+    if kill -0 "$pid" 2>/dev/null; then
+        (( seen )) || { hang=1; detail+=("no painted window after ${start_limit}s"); }
+        kill -TERM "$pid" 2>/dev/null
+        local t=$SECONDS
+        while kill -0 "$pid" 2>/dev/null && (( SECONDS - t < quit_limit )); do sleep 0.05; done
+        if kill -0 "$pid" 2>/dev/null; then
+            hang=1; detail+=("still running ${quit_limit}s after SIGTERM")
+            kill -KILL "$pid" 2>/dev/null
+        fi
+    fi
+    wait "$pid"; status=$?
+    if (( ! hang )); then
+        if (( ! seen )); then
+            crash=1; detail+=("ended by itself")
+        fi
+        if [[ $status != 0 && $status != 143 ]]; then
+            crash=1
+            if (( status > 128 )); then
+                detail+=("exit status $status (SIG$(kill -l $((status - 128)) 2>/dev/null))")
+            else
+                detail+=("exit status $status")
+            fi
+        fi
+    fi
+
+    # The settings file: same bytes, and never written again.
+    if [[ -n "$real" ]]; then
+        if [[ ! -f "$real" ]] || ! cmp -s "$real" "$work/ref.$lane"; then
+            modified=1; detail+=("settings file changed")
+        elif [[ "$(stat -c '%i %s %y %a' "$real")" != "$stat_before" ]]; then
+            modified=1; detail+=("settings file rewritten")
+        fi
+    fi
+
+    # The sandbox: new folders the file names, and nothing else.
+    snapshot > "$work/after.$lane"
+    local -A created=() changed=()
+    local rec p
+    while IFS= read -r -d '' rec; do
+        record_path "$rec"
+        changed[$p]=1
+        [[ -n "$real_rel" && "$p" == "$real_rel" ]] && continue
+        if [[ "$rec" == d$'\t'* && -n "${allowed[$p]:-}" ]]; then
+            created[$p]=1
+        else
+            stray=$((stray + 1)); detail+=("new or changed: ${p:0:160}")
+        fi
+    done < <(comm -z -13 "$work/before.$lane" "$work/after.$lane")
+    while IFS= read -r -d '' rec; do
+        record_path "$rec"
+        [[ -n "$real_rel" && "$p" == "$real_rel" || -n "${changed[$p]:-}" ]] && continue
+        stray=$((stray + 1)); detail+=("gone: ${p:0:160}")
+    done < <(comm -z -23 "$work/before.$lane" "$work/after.$lane")
+    for p in "${!required[@]}"; do
+        [[ -n "${created[$p]:-}" ]] || { missing=$((missing + 1)); detail+=("not created: ${p:0:160}"); }
+    done
+
+    local counts="$crash $hang $modified $((stray > 0)) $((missing > 0))"
+    if [[ "$counts" != "0 0 0 0 0" ]]; then
+        local dir="$keep/$cat-$name"
+        mkdir -p "$dir"
+        [[ -n "$real" && -f "$work/ref.$lane" ]] && cp "$work/ref.$lane" "$dir/PluginManagerSettings.txt"
+        { printf 'sandbox was %s\n' "$R"; printf '%s\n' "${detail[@]}"
+          echo "--- statements"; tr '\0' '\n' < "$META" | paste - - | cut -c1-300
+          echo "--- required"; printf '%s\n' "${!required[@]}" | cut -c1-300
+          echo "--- allowed"; printf '%s\n' "${!allowed[@]}" | cut -c1-300; } > "$dir/why.txt"
+    fi
+    local text="${detail[*]:-}"
+    printf '%s\t%s\t%s\t%s\t%s\n' "$cat" "$name" "$counts" "$((SECONDS - started))" "$(printf '%s' "${text:0:400}" | tr '\n\t' '  ')"
+    rm -rf "$R"
+}
+
+declare -A required=() allowed=()
+
+next_case()
+{
+    local n
+    {
+        flock 9
+        n="$(cat "$work/next")"
+        echo $((n + 1)) > "$work/next"
+    } 9> "$work/next.lock"
+    echo "$n"
+}
+
+lane()
+{
+    local k="$1" i
+    export DISPLAY="${displays[k]}"
+    app_pid=""
+    trap '[[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null; exit 1' TERM
+    while :; do
+        i="$(next_case)"
+        (( i < ${#cases[@]} )) || break
+        run_case ${cases[i]} "$k" >> "$work/results.$k"
+    done
+}
+
+echo "sweep: ${#cases[@]} settings files, $jobs at a time on ${displays[*]}"
+root_before="$(ls -A /)"
+echo 0 > "$work/next"
+t0=$SECONDS
+for k in $(seq 0 $((jobs - 1))); do
+    lane "$k" &
+    lane_pids+=($!)
+done
+wait "${lane_pids[@]}"
+lane_pids=()
+elapsed=$((SECONDS - t0))
+
+cat "$work"/results.* > "$work/results"
+root_after="$(ls -A /)"
+
+# The summary: per category, in the table's order, files tried and what went
+# wrong.
+printf '%s\n' "${cases[@]}" | awk '!seen[$1]++ { print $1 }' > "$work/order"
+awk -F'\t' -v elapsed="$elapsed" '
+    FILENAME == ARGV[1] { order[++k] = $1; next }
+    {
+        c = $1; tried[c]++; n++
+        if ($3 == "-") { bad[c]++; bads++; next }
+        split($3, v, " ")
+        crash[c] += v[1]; hang[c] += v[2]; mod[c] += v[3]; stray[c] += v[4]; miss[c] += v[5]
+        tc += v[1]; th += v[2]; tm += v[3]; ts += v[4]; tmiss += v[5]
+        if ($4 > slow) { slow = $4; slowest = $1 " " $2 }
+    }
+    END {
+        printf "\n%-10s %6s %7s %6s %9s %7s %12s\n", "category", "tried", "crashes", "hangs", "modified", "stray", "not created"
+        for (i = 1; i <= k; i++) {
+            c = order[i]
+            printf "%-10s %6d %7d %6d %9d %7d %12d\n", c, tried[c], crash[c], hang[c], mod[c], stray[c], miss[c]
+        }
+        printf "%-10s %6d %7d %6d %9d %7d %12d\n", "total", n, tc, th, tm, ts, tmiss
+        if (bads) printf "cases that could not be made: %d\n", bads
+        printf "run time %d s; slowest case %s (%d s)\n", elapsed, slowest, slow
+    }' "$work/order" "$work/results"
+
+failed=0
+if [[ "$root_before" != "$root_after" ]]; then
+    echo "the top of the file system changed during the sweep:"
+    diff <(echo "$root_before") <(echo "$root_after")
+    failed=1
+fi
+if awk -F'\t' '$3 == "-" || $3 != "0 0 0 0 0" { exit 1 }' "$work/results"; then
+    echo "sweep: ok"
+else
+    mkdir -p "$keep"
+    cp "$work/results" "$keep/results.tsv"
+    echo
+    echo "failing cases (kept in $keep):"
+    awk -F'\t' '$3 == "-" || $3 != "0 0 0 0 0" { printf "  %s %s [%s]: %s\n", $1, $2, $3, ($3 == "-" ? $4 : $5) }' "$work/results" \
+        | sort | cut -c1-400
+    failed=1
+fi
+exit "$failed"
