@@ -73,7 +73,7 @@ MainComponent::MainComponent()
     productPageUrl = juce::URL (productPageAddress);
     manualUrl = juce::URL (manualAddress);
 
-    settingsFolder = home.getChildFile ("Music/Orvane Tessik");
+    settingsFolder = ot::SharedSettings::settingsFolder();
     ot::SharedSettings::resolve (settingsFolder, formatFolders);
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
@@ -142,18 +142,18 @@ void MainComponent::resized()
     // The licence and support panels follow, open or closed; the result card
     // keeps the size it was opened with.
     if (eulaPanel != nullptr)
-    {
-        eulaPanel->unit = unit;
-        eulaPanel->setBounds (getBounds());
-        eulaPanel->setAlwaysOnTop (true);
-    }
+        coverView (*eulaPanel);
 
     if (supportPanel != nullptr)
-    {
-        supportPanel->unit = unit;
-        supportPanel->setBounds (getBounds());
-        supportPanel->setAlwaysOnTop (true);
-    }
+        coverView (*supportPanel);
+}
+
+template <typename Panel>
+void MainComponent::coverView (Panel& panel)
+{
+    panel.unit = unit;
+    panel.setBounds (getBounds());
+    panel.setAlwaysOnTop (true);
 }
 
 //==============================================================================
@@ -376,10 +376,8 @@ void MainComponent::reportRunResult (bool succeeded)
     // snapshot (if still fading) runs out on its own.
     successPanel = std::make_unique<panel_success>();
     addAndMakeVisible (*successPanel);
-    successPanel->unit = unit;
     successPanel->operationSucceeded = succeeded;
-    successPanel->setBounds (getBounds());
-    successPanel->setAlwaysOnTop (true);
+    coverView (*successPanel);
 
     // The fade works on a snapshot taken now, so everything above is final.
     juce::Desktop::getInstance().getAnimator().animateComponent (successPanel.get(), getBounds(), 0.0f, 3000, true,
@@ -390,19 +388,15 @@ void MainComponent::openEulaPanel()
 {
     eulaPanel = std::make_unique<panel_eula> (ot_eula);
     addAndMakeVisible (*eulaPanel);
-    eulaPanel->unit = unit;
-    eulaPanel->setBounds (getBounds());
-    eulaPanel->setAlwaysOnTop (true);
+    coverView (*eulaPanel);
 }
 
 void MainComponent::openSupportPanel()
 {
     supportPanel = std::make_unique<panel_support>();
     addAndMakeVisible (*supportPanel);
-    supportPanel->unit = unit;
     supportPanel->settingsPath = settingsFolder.getFullPathName();
-    supportPanel->setBounds (getBounds());
-    supportPanel->setAlwaysOnTop (true);
+    coverView (*supportPanel);
 }
 
 //==============================================================================

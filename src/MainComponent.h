@@ -59,6 +59,10 @@ private:
     void openEulaPanel();
     void openSupportPanel();
 
+    // Gives a panel the view's unit and bounds, on top of everything.
+    template <typename Panel>
+    void coverView (Panel& panel);
+
     std::bitset<4> lastModifiers;
     CustomLookAndFeel lookAndFeel;
     float unit = 9.0f;

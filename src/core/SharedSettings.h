@@ -31,7 +31,13 @@ namespace ot
         // the recursive XML reader off the end of the stack.
         static constexpr int maxNestingDepth = 64;
 
-        static juce::File settingsFolder() { return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Music/Orvane Tessik"); }
+        // "Music/Orvane Tessik" below the home folder, whatever the desktop
+        // calls its music folder.
+        static juce::File settingsFolder()
+        {
+            return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Music/Orvane Tessik");
+        }
+
         static juce::File settingsFile (const juce::File& folder) { return folder.getChildFile (fileName); }
 
         // Reads the file in settingsFolder, or writes it with the folders given
