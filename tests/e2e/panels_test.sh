@@ -53,7 +53,11 @@ heading="$(gui_ocr "$SHOT" 56 176 200 32)"
 [[ "$(squash "$heading")" == email ]] || fail "support page second heading reads '$heading'"
 convert "$SHOT" -crop 480x180+60+390 +repage "$GUI_HOME/about.png"
 about="$(tesseract "$GUI_HOME/about.png" - 2>/dev/null | tr -d '\n')"
-[[ "$(squash "$about")" == *"$(squash "$SETTINGS")"* ]] || fail "the about text does not show $SETTINGS: $about"
+# The temporary HOME's random name is left out: OCR mistakes its "l" for "|".
+shown="$(squash "$about")"
+home_part="$(squash "$(dirname "$GUI_HOME")/ot-gui-home.")"
+rest_part="$(squash "/Music/Orvane Tessik/PluginManagerSettings.txt")"
+[[ "$shown" =~ $home_part[a-z0-9]{4,6}$rest_part ]] || fail "the about text does not show $SETTINGS: $about"
 click 552 33
 view_shown || fail "the view is not back after closing the support page"
 echo "support: opened and closed with the X"

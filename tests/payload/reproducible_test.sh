@@ -24,8 +24,18 @@ for packer in "${packers[@]}"; do
     out="$tmp/$packer"
     mkdir "$out"
     if [[ "$packer" == nobody ]]; then
+        # The tree may sit below a folder only root can enter: give that
+        # user its own copy of the script and the bundles.
+        inputs="$tmp/inputs"
+        mkdir -p "$inputs"
+        cp "$pack" "$inputs/"
+        cp -a "$@" "$inputs/"
+        chmod -R a+rX "$inputs"
+        copies=()
+        for bundle in "$@"; do copies+=("$inputs/$(basename "$bundle")"); done
         chown 65534:65534 "$out"
-        setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$out" SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" "$pack" "$out" "$@"
+        setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$out" SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" \
+            "$inputs/$(basename "$pack")" "$out" "${copies[@]}"
     else
         "$pack" "$out" "$@"
     fi
