@@ -9,9 +9,8 @@
 // --engine), so that its peak RSS is that of one install and nothing else.
 // The archives for unzip are written out by another child, for the same reason.
 
+#include "EmbeddedResources.h"
 #include "core/InstallEngine.h"
-
-#include <BinaryData.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,14 +29,24 @@ namespace
     {
         const char* data;
         int size;
-        const char* bundleName;
-        const char* folderName;
-        const char* archiveName;
+        juce::String bundleName;
+        juce::String folderName;
+        juce::String archiveName;
     };
 
-    const Format formats[] = { { BinaryData::vst3_zip, BinaryData::vst3_zipSize, "Pellum.vst3", ".vst3", "vst3.zip" },
-                               { BinaryData::clap_zip, BinaryData::clap_zipSize, "Pellum.clap", ".clap", "clap.zip" },
-                               { BinaryData::lv2_zip, BinaryData::lv2_zipSize, "Pellum.lv2", ".lv2", "lv2.zip" } };
+    // The shipped formats, from the format table.
+    const std::vector<Format> formats = []
+    {
+        std::vector<Format> all;
+        for (size_t i = 0; i < ot::formats::count; ++i)
+        {
+            const auto archive = ot::embedded::archive (i);
+            const auto& row = ot::formats::rows[i];
+            all.push_back ({ archive.data, archive.size, ot::formats::bundleName (i), row.defaultFolder,
+                             juce::String (row.extension).substring (1) + ".zip" });
+        }
+        return all;
+    }();
 
     long peakRssKb()
     {
@@ -81,11 +90,11 @@ namespace
     int runEngineOnce (const juce::File& home)
     {
         const auto idle = peakRssKb();
-        std::vector<ot::InstallEngine::Step> steps;
+        std::vector<ot::install::Step> steps;
 
         for (const auto& f : formats)
         {
-            ot::InstallEngine::Step step;
+            ot::install::Step step;
             step.folder = home.getChildFile (f.folderName);
             step.bundleName = f.bundleName;
             step.archiveData = f.data;
@@ -94,14 +103,14 @@ namespace
         }
 
         const auto start = now();
-        const auto outcomes = ot::InstallEngine::run (steps, ot::InstallEngine::Mode::install);
+        const auto outcomes = ot::install::run (steps, ot::install::Mode::install);
         const auto seconds = now() - start;
 
         for (const auto& o : outcomes)
-            if (! o.succeeded)
-                std::cerr << "install failed: " << o.detail << std::endl;
+            if (o.failed())
+                std::cerr << "install failed: " << o.getErrorMessage() << std::endl;
 
-        std::printf ("%ld %ld %.6f %d\n", idle, peakRssKb(), seconds, ot::InstallEngine::allSucceeded (outcomes) ? 1 : 0);
+        std::printf ("%ld %ld %.6f %d\n", idle, peakRssKb(), seconds, ot::install::allSucceeded (outcomes) ? 1 : 0);
         return 0;
     }
 

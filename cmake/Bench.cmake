@@ -1,4 +1,16 @@
 # Benchmarks print figures; they are built with everything else but are not
-# ctest tests. Run: build/ot_bench_install [repetitions]
+# ctest tests. See README.md for how to run them.
+
+# The install engine against unzip, and its peak memory.
 add_executable(ot_bench_install bench/InstallBench.cpp)
-target_link_libraries(ot_bench_install PRIVATE ot_installer_lib)
+target_include_directories(ot_bench_install PRIVATE "${CMAKE_SOURCE_DIR}/src")
+target_link_libraries(ot_bench_install PRIVATE ot_core ot_resources)
+
+# Start-up to the first painted frame, against a minimal window app on the
+# same JUCE build.
+add_executable(ot_minimal_app bench/startup/MinimalApp.cpp)
+target_link_libraries(ot_minimal_app PRIVATE ot_juce)
+
+find_package(X11 REQUIRED)
+add_executable(ot_bench_startup bench/startup/StartupBench.cpp)
+target_link_libraries(ot_bench_startup PRIVATE X11::X11)

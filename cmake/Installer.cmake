@@ -1,11 +1,8 @@
-# Everything but the process entry lives in one library, so the tests drive
-# the same code the executable runs.
+# The views and panels in one library over ot_core, so the tests drive the
+# same code the executable runs.
 add_library(ot_installer_lib STATIC
-    src/core/InstallEngine.cpp
-    src/core/InstallEngine.h
-    src/core/SharedSettings.cpp
-    src/core/SharedSettings.h
     src/DrawnControls.h
+    src/EmbeddedResources.h
     src/EulaText.cpp
     src/LookAndFeel.cpp
     src/LookAndFeel.h
@@ -21,8 +18,7 @@ add_library(ot_installer_lib STATIC
     src/panel_support.cpp
     src/panel_support.h)
 
-target_include_directories(ot_installer_lib PUBLIC "${CMAKE_SOURCE_DIR}/src")
-target_link_libraries(ot_installer_lib PUBLIC ot_juce ot_resources)
+target_link_libraries(ot_installer_lib PUBLIC ot_core ot_juce ot_resources)
 
 add_executable(ot_installer src/Main.cpp)
 target_link_libraries(ot_installer PRIVATE ot_installer_lib)

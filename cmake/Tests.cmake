@@ -1,36 +1,40 @@
+# The test families, one file each; every test carries its family's label
+# (ctest -L core runs the core suite, which needs no display). Shell tests
+# read the product facts from the file named by OT_PRODUCT_ENV.
 enable_testing()
 find_package(GTest REQUIRED)
-find_package(X11 REQUIRED)
 
-# In-process suites: real JUCE components, a real X display and a fresh
-# temporary HOME per test. Other suites add their sources below.
-add_executable(ot_tests
-    tests/TestMain.cpp
-    tests/TempHome.h
-    tests/OnScreen.h
-    tests/SettingsTests.cpp
-    tests/StartupTests.cpp
-    tests/ViewTests.cpp
-    tests/PanelTests.cpp)
+# ot_add_test(<name> LABEL <family> [TIMEOUT s] [SERIAL] [ENVIRONMENT v=x ...] COMMAND ...)
+function(ot_add_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "SERIAL" "LABEL;TIMEOUT;WORKING_DIRECTORY" "ENVIRONMENT;COMMAND")
+    if(NOT arg_WORKING_DIRECTORY)
+        set(arg_WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
+    endif()
+    add_test(NAME ${name} COMMAND ${arg_COMMAND} WORKING_DIRECTORY "${arg_WORKING_DIRECTORY}")
+    if(NOT arg_TIMEOUT)
+        set(arg_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        LABELS ${arg_LABEL}
+        TIMEOUT ${arg_TIMEOUT}
+        SKIP_RETURN_CODE 77
+        ENVIRONMENT "OT_PRODUCT_ENV=${OT_PRODUCT_ENV};${arg_ENVIRONMENT}")
+    if(arg_SERIAL)
+        set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+endfunction()
 
-target_link_libraries(ot_tests PRIVATE ot_installer_lib GTest::gtest X11::X11)
-gtest_discover_tests(ot_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+# The command-line driver of the engine and the view that scripts share
+# (installs, the format table, the view's layout).
+add_executable(ot_install_tool tests/common/InstallTool.cpp)
+target_link_libraries(ot_install_tool PRIVATE ot_installer_lib)
 
-# The real executable under Xvfb: its window with and without a window
-# manager, and its pixels idle, hovered and pressed.
-foreach(wm none openbox)
-    add_test(NAME window.${wm} COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/window_test.sh" "$<TARGET_FILE:ot_installer>" ${wm})
-endforeach()
-add_test(NAME window.look COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/look_test.sh" "$<TARGET_FILE:ot_installer>")
-set_tests_properties(window.none window.openbox window.look PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
-
-# The sanitizer build takes the archives ready-made and checks no plug-in.
-if(NOT OT_PREBUILT_ARCHIVE_DIR)
-    include(cmake/PayloadTests.cmake)   # archive encoding, reproducibility, real plug-in hosts
+include(cmake/tests/Core.cmake)      # settings file, zip checks, install transaction: no display
+include(cmake/tests/View.cmake)      # the view and panels in-process, on a real X display
+include(cmake/tests/Window.cmake)    # the real executable's window under Xvfb, with and without a WM
+if(NOT OT_PREBUILT_ARCHIVE_DIR)      # the sanitizer build takes the archives ready-made
+    include(cmake/tests/Payload.cmake)   # archive encoding, reproducibility, module description
+    include(cmake/tests/Hosts.cmake)     # real plug-in hosts load what the archives and installs hold
 endif()
-include(cmake/EngineTests.cmake)        # install engine fault matrix, install run through the view
-include(cmake/E2ETests.cmake OPTIONAL)
-include(cmake/Bench.cmake)              # install benchmark (prints figures; not a test)
-include(cmake/BenchStartup.cmake)       # start-up benchmark and its yardstick app
-
-include(cmake/SweepTests.cmake OPTIONAL)    # hostile settings files against the real executable
+include(cmake/tests/E2E.cmake)       # the whole flow through the window
+include(cmake/tests/Sweep.cmake)     # hostile settings files against the real executable

@@ -1,4 +1,5 @@
 #include "MainComponent.h"
+#include "core/Product.h"
 #include "MainWindow.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -10,7 +11,7 @@ public:
     ~ot_installerApplication() override = default;
 
     const juce::String getApplicationName() override { return "ot_installer"; }
-    const juce::String getApplicationVersion() override { return MainComponent::installerVersion; }
+    const juce::String getApplicationVersion() override { return ot::product::installerVersion; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override { mainWindow = std::make_unique<MainWindow> (getApplicationName()); }

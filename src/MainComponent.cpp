@@ -1,37 +1,26 @@
 #include "MainComponent.h"
 
 #include "DrawnControls.h"
+#include "EmbeddedResources.h"
 #include "Palette.h"
 #include "core/InstallEngine.h"
+#include "core/Product.h"
 #include "core/SharedSettings.h"
-
-#include <BinaryData.h>
 
 using namespace ot::palette;
 
-const juce::StringArray format_names { "VST3", "CLAP", "LV2", "AAX", "AudioUnit V2", "AudioUnit V3" };
-const juce::StringArray format_extensions { ".vst3", ".clap", ".lv2" };
+// The formats this platform installs come first, from the format table.
+const juce::StringArray format_names = []
+{
+    auto names = ot::formats::column (&ot::formats::Row::name);
+    names.addArray (juce::StringArray { "AAX", "AudioUnit V2", "AudioUnit V3" });
+    return names;
+}();
+const juce::StringArray format_extensions = ot::formats::column (&ot::formats::Row::extension);
 const juce::StringArray extra_names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS" };
 
 namespace
 {
-    struct Archive
-    {
-        const char* data;
-        int size;
-    };
-
-    // Payload archives by format index.
-    Archive archiveFor (int format)
-    {
-        switch (format)
-        {
-            case 0: return { BinaryData::vst3_zip, BinaryData::vst3_zipSize };
-            case 1: return { BinaryData::clap_zip, BinaryData::clap_zipSize };
-            default: return { BinaryData::lv2_zip, BinaryData::lv2_zipSize };
-        }
-    }
-
     // Icons are drawn in black; the palette's dark ink replaces it.
     std::unique_ptr<juce::Drawable> loadIcon (const char* data, int size)
     {
@@ -50,9 +39,12 @@ MainComponent::MainComponent()
     unit = 9.0f;
     uninstallMode = false;
 
-    formatIcons[0] = loadIcon (BinaryData::icon_vst3_svg, BinaryData::icon_vst3_svgSize);
-    formatIcons[1] = loadIcon (BinaryData::icon_clap_svg, BinaryData::icon_clap_svgSize);
-    formatIcons[2] = loadIcon (BinaryData::icon_lv2_svg, BinaryData::icon_lv2_svgSize);
+    for (size_t i = 0; i < formatIcons.size(); ++i)
+    {
+        const auto icon = ot::embedded::named (ot::formats::rows[i].iconResource);
+        formatIcons[i] = loadIcon (icon.data, icon.size);
+    }
+
     extraIcons[0] = loadIcon (BinaryData::icon_eula_svg, BinaryData::icon_eula_svgSize);
     extraIcons[1] = loadIcon (BinaryData::icon_manual_svg, BinaryData::icon_manual_svgSize);
     extraIcons[2] = loadIcon (BinaryData::icon_web_svg, BinaryData::icon_web_svgSize);
@@ -62,19 +54,17 @@ MainComponent::MainComponent()
     platformSuffix = " for Linux";
 
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    formatFolders[1] = home.getChildFile (".clap");
-    formatFolders[0] = home.getChildFile (".vst3");
-    formatFolders[2] = home.getChildFile (".lv2");
+    formatFolders = ot::formats::defaultFolders (home);
 
-    productName = "Pellum";
+    productName = ot::product::name;
     productName = productName.replaceFirstOccurrenceOf (" ", "_");
-    productVersion = "3.0.14";
+    productVersion = ot::product::version;
 
     productPageUrl = juce::URL (productPageAddress);
     manualUrl = juce::URL (manualAddress);
 
-    settingsFolder = ot::SharedSettings::settingsFolder();
-    ot::SharedSettings::resolve (settingsFolder, formatFolders);
+    settingsFolder = ot::settings::settingsFolder();
+    ot::settings::resolve (settingsFolder, formatFolders);
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
         extraButtons[i] = ot::drawn::makeHitArea (*this, *this, extra_names[(int) i]);
@@ -92,7 +82,7 @@ MainComponent::MainComponent()
     addAndMakeVisible (*versionLabel);
     versionLabel->setJustificationType (juce::Justification::centred);
     versionLabel->setColour (juce::Label::textColourId, colorLight2.withAlpha (0.5f));
-    versionLabel->setText (installerVersion, juce::dontSendNotification);
+    versionLabel->setText (ot::product::installerVersion, juce::dontSendNotification);
 
     setSize (600, 600);
 }
@@ -201,7 +191,7 @@ void MainComponent::paint (juce::Graphics& g)
     g.setFont (3.0f * u);
     singleLine ("PLUGIN MANAGER", 75.0f, 4.0f);
     g.setFont (2.0f * u);
-    singleLine (juce::String ("v") + installerVersion, 75.0f, 6.0f);
+    singleLine (juce::String ("v") + ot::product::installerVersion, 75.0f, 6.0f);
 
     g.setColour (colorLight2);
     g.setFont (4.0f * u);
@@ -347,27 +337,27 @@ void MainComponent::buttonClicked (juce::Button* button)
 
 void MainComponent::runSelected()
 {
-    const auto mode = uninstallMode ? ot::InstallEngine::Mode::uninstall : ot::InstallEngine::Mode::install;
-    std::vector<ot::InstallEngine::Outcome> outcomes;
+    const auto mode = uninstallMode ? ot::install::Mode::uninstall : ot::install::Mode::install;
+    std::vector<juce::Result> results;
 
     for (size_t i = 0; i < selectedFlags.size(); ++i)
     {
         if (! selectedFlags[i])
             continue;
 
-        const auto archive = archiveFor ((int) i);
-        ot::InstallEngine::Step step;
+        const auto archive = ot::embedded::archive (i);
+        ot::install::Step step;
         step.folder = formatFolders[i];
         step.bundleName = productName + format_extensions[(int) i];
         step.archiveData = archive.data;
         step.archiveSize = (size_t) archive.size;
 
-        outcomes.push_back (ot::InstallEngine::runStep (step, mode));
+        results.push_back (ot::install::runStep (step, mode));
         selectedFlags[i] = false;
     }
 
     repaint();
-    reportRunResult (ot::InstallEngine::allSucceeded (outcomes));
+    reportRunResult (ot::install::allSucceeded (results));
 }
 
 void MainComponent::reportRunResult (bool succeeded)

@@ -49,7 +49,6 @@ public:
     panel_support* getSupportPanel() const noexcept { return supportPanel.get(); }
     panel_success* getSuccessPanel() const noexcept { return successPanel.get(); }
 
-    static constexpr const char* installerVersion = "1.0.5";
     static constexpr const char* productPageAddress = "https://orvanetessik.com/plugins/pellum";
     static constexpr const char* manualAddress = "https://orvanetessik.com/downloads/manuals/Pellum_3_Manual.pdf";
 

@@ -2,6 +2,7 @@
 
 #include "DrawnControls.h"
 #include "MainComponent.h"
+#include "core/Product.h"
 
 #include <BinaryData.h>
 
@@ -37,7 +38,7 @@ void panel_support::resized()
 
 juce::String panel_support::getAboutText() const
 {
-    return juce::String ("The Orvane Tessik Plugin Manager v") + MainComponent::installerVersion
+    return juce::String ("The Orvane Tessik Plugin Manager v") + ot::product::installerVersion
            + " cross-platform installater. \nFeel free to drop us a line if you have any suggestions or questions "
              "concerning its use. You can edit the default installation paths in the text file found at "
            + settingsPath + "/PluginManagerSettings.txt";

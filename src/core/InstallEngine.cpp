@@ -1,5 +1,7 @@
 #include "InstallEngine.h"
 
+#include "ZipDirectory.h"
+
 #include <zlib.h> // JUCE inflates with the system zlib; its crc32 is the fast one
 
 #include <cerrno>
@@ -7,124 +9,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <set>
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace ot
+namespace ot::install
 {
+    using juce::Result;
+
     namespace
     {
-        using juce::Result;
-
-        //==============================================================================
-        // What an archive's central directory says about one entry. JUCE's ZipEntry
-        // has no CRC-32, so the directory is read here as well.
-        struct DirectoryEntry
-        {
-            juce::String name; // as stored, decoded as UTF-8 like JUCE does
-            juce::uint32 crc = 0;
-            juce::int64 uncompressedSize = 0;
-            int method = 0;
-            int flags = 0;
-            bool isLink = false;
-        };
+        using zip::DirectoryEntry;
 
         juce::String systemError (int error) { return juce::String (std::strerror (error)); }
-
-        juce::uint16 readShort (const juce::uint8* p) noexcept { return juce::ByteOrder::littleEndianShort (p); }
-        juce::uint32 readInt (const juce::uint8* p) noexcept { return juce::ByteOrder::littleEndianInt (p); }
-
-        Result readCentralDirectory (const juce::MemoryBlock& archive, std::vector<DirectoryEntry>& entries)
-        {
-            const auto* data = static_cast<const juce::uint8*> (archive.getData());
-            const auto size = archive.getSize();
-            constexpr size_t endRecordSize = 22;
-
-            if (size < endRecordSize)
-                return Result::fail ("no zip directory");
-
-            // The end record sits in the last 64 KB plus its own size (the comment
-            // is at most 65535 bytes).
-            const auto lowest = size > endRecordSize + 0xffff ? size - endRecordSize - 0xffff : 0;
-            auto end = size - endRecordSize;
-
-            while (readInt (data + end) != 0x06054b50)
-                if (end-- == lowest)
-                    return Result::fail ("no zip directory");
-
-            const int count = readShort (data + end + 10);
-            size_t pos = readInt (data + end + 16);
-
-            // Same allowance as JUCE's reader: some writers store the offset just
-            // past the directory's first signature.
-            if (pos >= 4 && pos + 4 <= size && readInt (data + pos) != 0x02014b50 && readInt (data + pos - 4) == 0x02014b50)
-                pos -= 4;
-
-            for (int i = 0; i < count; ++i)
-            {
-                if (pos + 46 > size || readInt (data + pos) != 0x02014b50)
-                    return Result::fail ("zip directory is damaged");
-
-                const auto* h = data + pos;
-                const size_t nameLength = readShort (h + 28);
-
-                if (pos + 46 + nameLength > size)
-                    return Result::fail ("zip directory is damaged");
-
-                DirectoryEntry e;
-                e.flags = readShort (h + 8);
-                e.method = readShort (h + 10);
-                e.crc = readInt (h + 16);
-                e.uncompressedSize = (juce::int64) readInt (h + 24);
-                e.isLink = ((readInt (h + 38) >> 28) & 0xf) == 0xa;
-                e.name = juce::String::fromUTF8 (reinterpret_cast<const char*> (h + 46), (int) nameLength);
-                entries.push_back (e);
-
-                pos += 46 + nameLength + readShort (h + 30) + readShort (h + 32);
-            }
-
-            return Result::ok();
-        }
-
-        //==============================================================================
-        // Every entry must lie inside the bundle: the step's bundle name as its first
-        // path element, no absolute paths, no "." or ".." elements, no links, only
-        // the stored and deflated methods, no encryption, no entry twice.
-        Result checkEntries (const std::vector<DirectoryEntry>& entries, const juce::String& bundleName)
-        {
-            if (entries.empty())
-                return Result::fail ("the archive holds no bundle");
-
-            std::set<juce::String> seen;
-
-            for (const auto& e : entries)
-            {
-                const auto path = e.name.replaceCharacter ('\\', '/'); // as JUCE writes it
-                auto parts = juce::StringArray::fromTokens (path, "/", {});
-
-                if (path.endsWithChar ('/'))
-                    parts.remove (parts.size() - 1);
-
-                if (path.startsWithChar ('/') || parts.isEmpty() || parts.contains ("") || parts.contains (".")
-                    || parts.contains (".."))
-                    return Result::fail ("entry \"" + e.name + "\" does not name a path inside the bundle");
-
-                if (parts[0] != bundleName)
-                    return Result::fail ("entry \"" + e.name + "\" is not part of " + bundleName);
-
-                if (e.isLink)
-                    return Result::fail ("entry \"" + e.name + "\" is a symbolic link");
-
-                if ((e.flags & 1) != 0 || (e.method != 0 && e.method != 8))
-                    return Result::fail ("entry \"" + e.name + "\" is encrypted or uses an unknown compression");
-
-                if (! seen.insert (parts.joinIntoString ("/")).second)
-                    return Result::fail ("entry \"" + e.name + "\" appears twice");
-            }
-
-            return Result::ok();
-        }
 
         //==============================================================================
         bool hasSymbolicPart (const juce::File& root, const juce::File& f)
@@ -351,7 +247,7 @@ namespace ot
         // folder and the new one renamed into place, both on the same file system.
         // Until the final rename the old bundle is untouched, and if that rename
         // fails it is moved back.
-        Result install (const InstallEngine::Step& step, const juce::MemoryBlock& archive)
+        Result install (const Step& step, const juce::MemoryBlock& archive)
         {
             const auto& folder = step.folder;
             const auto bundle = folder.getChildFile (step.bundleName);
@@ -362,10 +258,10 @@ namespace ot
 
             std::vector<DirectoryEntry> entries;
 
-            if (auto r = readCentralDirectory (archive, entries); r.failed())
+            if (auto r = zip::readCentralDirectory (archive, entries); r.failed())
                 return r;
 
-            if (auto r = checkEntries (entries, step.bundleName); r.failed())
+            if (auto r = zip::checkEntries (entries, step.bundleName); r.failed())
                 return r;
 
             // Both readers must agree on the entries, as we write from JUCE's streams
@@ -433,47 +329,38 @@ namespace ot
     } // namespace
 
     //==============================================================================
-    InstallEngine::Outcome InstallEngine::runStep (const Step& step, Mode mode)
+    juce::Result runStep (const Step& step, Mode mode)
     {
         // One private copy of the archive per step, in both modes; freed on return.
         juce::MemoryBlock archive;
         copyArchive (step.archiveData, step.archiveSize, archive);
 
-        Outcome outcome;
-
         if (step.folder == juce::File() || step.bundleName.isEmpty() || step.bundleName.containsChar ('/')
             || step.bundleName == "." || step.bundleName == "..")
-        {
-            outcome.detail = "no destination";
-            return outcome;
-        }
+            return Result::fail ("no destination");
 
-        const auto result = mode == Mode::install ? install (step, archive)
-                                                  : uninstall (step.folder.getChildFile (step.bundleName));
-        outcome.succeeded = result.wasOk();
-        outcome.detail = result.getErrorMessage();
-        return outcome;
+        return mode == Mode::install ? install (step, archive) : uninstall (step.folder.getChildFile (step.bundleName));
     }
 
-    std::vector<InstallEngine::Outcome> InstallEngine::run (const std::vector<Step>& steps, Mode mode)
+    std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode)
     {
-        std::vector<Outcome> outcomes;
+        std::vector<juce::Result> results;
 
         for (const auto& step : steps)
-            outcomes.push_back (runStep (step, mode));
+            results.push_back (runStep (step, mode));
 
-        return outcomes;
+        return results;
     }
 
-    bool InstallEngine::allSucceeded (const std::vector<Outcome>& outcomes)
+    bool allSucceeded (const std::vector<juce::Result>& results)
     {
-        if (outcomes.empty())
+        if (results.empty())
             return false;
 
-        for (const auto& o : outcomes)
-            if (! o.succeeded)
+        for (const auto& r : results)
+            if (r.failed())
                 return false;
 
         return true;
     }
-} // namespace ot
+} // namespace ot::install

@@ -1,4 +1,5 @@
 #include "MainComponent.h"
+#include "core/Product.h"
 #include "OnScreen.h"
 #include "Palette.h"
 
@@ -81,12 +82,12 @@ TEST_F (Hover, HintsFollowThePointer)
     MainComponent view;
     show (view);
 
-    const std::pair<const char*, const char*> hints[] = {
+    const std::pair<const char*, juce::String> hints[] = {
         { "EULA", "Click to read End-User License Agreement" },
         { "MANUAL", "Click to open product manual in your web browser" },
         { "WEBSITE", "Click to open product page on the Orvane Tessik website" },
         { "SUPPORT", "Email and Discord support" },
-        { "VST3", "Select to update VST3 to 3.0.14" },
+        { "VST3", juce::String ("Select to update VST3 to ") + ot::product::version },
         { "CLAP", "Select to install CLAP" },
         { "LV2", "Select to install LV2" },
         { "INSTALL", "Click to install selected. Shift-click to uninstall selected" },

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "TempHome.h"
+#include "EmbeddedResources.h"
 #include "core/InstallEngine.h"
-
-#include <BinaryData.h>
 #include <zlib.h>
 
 #include <optional>
@@ -107,24 +106,21 @@ namespace enginetest
     {
         const char* data;
         int size;
-        const char* bundleName;
-        const char* folderName;
+        juce::String bundleName;
+        juce::String folderName;
     };
 
     inline Payload payload (int format)
     {
-        switch (format)
-        {
-            case 0: return { BinaryData::vst3_zip, BinaryData::vst3_zipSize, "Pellum.vst3", ".vst3" };
-            case 1: return { BinaryData::clap_zip, BinaryData::clap_zipSize, "Pellum.clap", ".clap" };
-            default: return { BinaryData::lv2_zip, BinaryData::lv2_zipSize, "Pellum.lv2", ".lv2" };
-        }
+        const auto archive = ot::embedded::archive ((size_t) format);
+        return { archive.data, archive.size, ot::formats::bundleName ((size_t) format),
+                 ot::formats::rows[(size_t) format].defaultFolder };
     }
 
-    inline ot::InstallEngine::Step step (const juce::File& folder, const juce::String& bundleName, const void* data,
+    inline ot::install::Step step (const juce::File& folder, const juce::String& bundleName, const void* data,
                                          size_t size)
     {
-        ot::InstallEngine::Step s;
+        ot::install::Step s;
         s.folder = folder;
         s.bundleName = bundleName;
         s.archiveData = data;
@@ -132,13 +128,13 @@ namespace enginetest
         return s;
     }
 
-    inline ot::InstallEngine::Step step (const juce::File& folder, int format)
+    inline ot::install::Step step (const juce::File& folder, int format)
     {
         const auto p = payload (format);
         return step (folder, p.bundleName, p.data, (size_t) p.size);
     }
 
-    inline ot::InstallEngine::Step step (const juce::File& folder, const juce::String& bundleName,
+    inline ot::install::Step step (const juce::File& folder, const juce::String& bundleName,
                                          const juce::MemoryBlock& archive)
     {
         return step (folder, bundleName, archive.getData(), archive.getSize());

@@ -1,13 +1,15 @@
 #include "TempHome.h"
 #include "core/SharedSettings.h"
+#include "core/XmlGuard.h"
 
 #include <cstring>
 
-using ot::SharedSettings;
+namespace settings = ot::settings;
+namespace xmlguard = ot::xmlguard;
 
 namespace
 {
-    SharedSettings::Folders defaultsFor (const juce::File& home)
+    settings::Folders defaultsFor (const juce::File& home)
     {
         return { home.getChildFile (".vst3"), home.getChildFile (".clap"), home.getChildFile (".lv2") };
     }
@@ -26,7 +28,7 @@ TEST_F (SettingsFile, FirstStartWritesTheExactDocument)
 {
     const auto folder = makeFolder ("Music/Orvane Tessik");
     auto folders = defaultsFor (juce::File ("/home/alice"));
-    SharedSettings::resolve (folder, folders);
+    settings::resolve (folder, folders);
 
     const juce::String expected = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n")
                                   + "<Plugin_Manager_Settings Important_Note:=\"" + note + "\"\r\n"
@@ -48,9 +50,9 @@ TEST_F (SettingsFile, LongHomeWrapsTheLastAttributes)
 {
     const auto folder = makeFolder ("Music/Orvane Tessik");
     auto folders = defaultsFor (juce::File ("/home/a-rather-long-user-name"));
-    SharedSettings::resolve (folder, folders);
+    settings::resolve (folder, folders);
 
-    const auto lines = juce::StringArray::fromLines (folder.getChildFile (SharedSettings::fileName).loadFileAsString());
+    const auto lines = juce::StringArray::fromLines (folder.getChildFile (settings::fileName).loadFileAsString());
     const auto indent = juce::String::repeatedString (" ", 24);
     ASSERT_GE (lines.size(), 5);
     EXPECT_EQ (lines[3], indent + " CLAP_Path=\"/home/a-rather-long-user-name/.clap\" VST3_Path=\"/home/a-rather-long-user-name/.vst3\"");
@@ -60,7 +62,7 @@ TEST_F (SettingsFile, LongHomeWrapsTheLastAttributes)
 TEST_F (SettingsFile, WithoutTheMakersFolderNothingIsCreated)
 {
     auto folders = defaultsFor (home);
-    SharedSettings::resolve (settingsFolder(), folders);
+    settings::resolve (settingsFolder(), folders);
 
     EXPECT_TRUE (listing (home).isEmpty()) << listing (home).joinIntoString (", ");
     EXPECT_EQ (folders, defaultsFor (home));
@@ -91,7 +93,7 @@ TEST_P (SettingsRead, ResolvesAndLeavesTheFileAlone)
     settingsFile().loadFileAsData (before);
 
     auto folders = defaultsFor (home);
-    SharedSettings::resolve (settingsFolder(), folders);
+    settings::resolve (settingsFolder(), folders);
 
     for (size_t i = 0; i < 3; ++i)
     {
@@ -170,15 +172,15 @@ TEST_F (SettingsFile, NonAsciiHomeIsWrittenAsReferencesAndReadBack)
     ASSERT_TRUE (folder.createDirectory());
 
     auto written = defaultsFor (accented);
-    SharedSettings::resolve (folder, written);
+    settings::resolve (folder, written);
 
-    const auto text = folder.getChildFile (SharedSettings::fileName).loadFileAsString();
+    const auto text = folder.getChildFile (settings::fileName).loadFileAsString();
     EXPECT_TRUE (text.contains ("Jos&#233; M&#252;ller/.vst3\"")) << text;
     EXPECT_TRUE (juce::CharPointer_ASCII::isValidString (text.toRawUTF8(), 1 << 20));
 
     // A second start reads the file back to the same folders.
-    SharedSettings::Folders read { juce::File ("/nowhere/a"), juce::File ("/nowhere/b"), juce::File ("/nowhere/c") };
-    SharedSettings::resolve (folder, read);
+    settings::Folders read { juce::File ("/nowhere/a"), juce::File ("/nowhere/b"), juce::File ("/nowhere/c") };
+    settings::resolve (folder, read);
     EXPECT_EQ (read, written);
 }
 
@@ -192,21 +194,21 @@ TEST_F (SettingsFile, PlainDocumentScan)
         return s;
     };
 
-    EXPECT_TRUE (SharedSettings::isPlainDocument (nested (SharedSettings::maxNestingDepth)));
-    EXPECT_FALSE (SharedSettings::isPlainDocument (nested (SharedSettings::maxNestingDepth + 1)));
+    EXPECT_TRUE (xmlguard::isPlainDocument (nested (xmlguard::maxNestingDepth)));
+    EXPECT_FALSE (xmlguard::isPlainDocument (nested (xmlguard::maxNestingDepth + 1)));
 
     juce::String siblings;
     for (int i = 0; i < 1000; ++i)
         siblings << "<e/><!-- <a><b> & --><f>&amp;&#233;&#x1F3B5;</f>";
-    EXPECT_TRUE (SharedSettings::isPlainDocument ("<?xml version=\"1.0\"?><root>" + siblings + "</root>"));
+    EXPECT_TRUE (xmlguard::isPlainDocument ("<?xml version=\"1.0\"?><root>" + siblings + "</root>"));
 
     // A quote in an instruction or a declaration must not hide what follows.
-    EXPECT_FALSE (SharedSettings::isPlainDocument ("<? ' ?><r>" + nested (100)));
-    EXPECT_FALSE (SharedSettings::isPlainDocument ("<r a='" + nested (100)));
+    EXPECT_FALSE (xmlguard::isPlainDocument ("<? ' ?><r>" + nested (100)));
+    EXPECT_FALSE (xmlguard::isPlainDocument ("<r a='" + nested (100)));
 
     for (const char* text : { "<!DOCTYPE r [<!ENTITY a \"&Xa;\">]><r/>", "<r a=\"&nosuch;\"/>", "<r a=\"&#xD800;\"/>",
                               "<r a=\"&#99999999999;\"/>", "<r a=\"&#0;\"/>", "<r a=\"& x\"/>", "<!-- open" })
-        EXPECT_FALSE (SharedSettings::isPlainDocument (text)) << text;
+        EXPECT_FALSE (xmlguard::isPlainDocument (text)) << text;
 }
 
 TEST_F (SettingsFile, Utf8MustBeStrict)
@@ -222,18 +224,18 @@ TEST_F (SettingsFile, Utf8MustBeStrict)
     };
 
     for (const auto& [bytes, valid] : cases)
-        EXPECT_EQ (SharedSettings::isStrictUtf8 (bytes, std::strlen (bytes)), valid) << bytes;
+        EXPECT_EQ (xmlguard::isStrictUtf8 (bytes, std::strlen (bytes)), valid) << bytes;
 }
 
 TEST_F (SettingsFile, DotDotStepsAreResolvedBeforeTheFolderIsMade)
 {
     const auto folder = makeFolder ("Music/Orvane Tessik");
-    ASSERT_TRUE (folder.getChildFile (SharedSettings::fileName)
+    ASSERT_TRUE (folder.getChildFile (settings::fileName)
                      .replaceWithText ("<Plugin_Manager_Settings VST3_Path=\"~/a/../v\" CLAP_Path=\""
                                        + home.getFullPathName() + "/b/c/../../c2\"/>"));
 
     auto folders = defaultsFor (home);
-    SharedSettings::resolve (folder, folders);
+    settings::resolve (folder, folders);
 
     EXPECT_EQ (folders[0].getFullPathName(), home.getChildFile ("v").getFullPathName());
     EXPECT_EQ (folders[1].getFullPathName(), home.getChildFile ("c2").getFullPathName());
@@ -250,17 +252,17 @@ TEST_F (SettingsFile, ByteOrderMarkIsRead)
     juce::MemoryBlock bytes;
     bytes.append ("\xef\xbb\xbf", 3);
     bytes.append (doc.toRawUTF8(), doc.getNumBytesAsUTF8());
-    ASSERT_TRUE (folder.getChildFile (SharedSettings::fileName).replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (folder.getChildFile (settings::fileName).replaceWithData (bytes.getData(), bytes.getSize()));
 
     auto folders = defaultsFor (home);
-    SharedSettings::resolve (folder, folders);
+    settings::resolve (folder, folders);
     EXPECT_EQ (folders[0].getFullPathName(), home.getChildFile ("v").getFullPathName());
 }
 
 TEST_F (SettingsFile, InvalidUtf8FileIsNoSettingsFile)
 {
     const auto folder = makeFolder ("Music/Orvane Tessik");
-    const auto file = folder.getChildFile (SharedSettings::fileName);
+    const auto file = folder.getChildFile (settings::fileName);
     const juce::String start = "<Plugin_Manager_Settings VST3_Path=\"" + home.getFullPathName() + "/bad";
     juce::MemoryBlock bytes;
     bytes.append (start.toRawUTF8(), start.getNumBytesAsUTF8());
@@ -268,7 +270,7 @@ TEST_F (SettingsFile, InvalidUtf8FileIsNoSettingsFile)
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
     auto folders = defaultsFor (home);
-    SharedSettings::resolve (folder, folders);
+    settings::resolve (folder, folders);
     EXPECT_EQ (folders, defaultsFor (home));
     EXPECT_FALSE (home.getChildFile ("bad").exists());
 }

@@ -10,10 +10,9 @@
 // Prints one line per format and exits with 0 only when the run succeeded.
 
 #include "MainComponent.h"
+#include "EmbeddedResources.h"
 #include "core/InstallEngine.h"
 #include "panel_success.h"
-
-#include <BinaryData.h>
 
 #include <iostream>
 
@@ -26,31 +25,28 @@ namespace
         return 2;
     }
 
-    int runEngine (ot::InstallEngine::Mode mode, const juce::StringArray& folders)
+    int runEngine (ot::install::Mode mode, const juce::StringArray& folders)
     {
-        const std::pair<const char*, int> archives[] = { { BinaryData::vst3_zip, BinaryData::vst3_zipSize },
-                                                         { BinaryData::clap_zip, BinaryData::clap_zipSize },
-                                                         { BinaryData::lv2_zip, BinaryData::lv2_zipSize } };
-        const char* bundleNames[] = { "Pellum.vst3", "Pellum.clap", "Pellum.lv2" };
-        std::vector<ot::InstallEngine::Outcome> outcomes;
+        std::vector<juce::Result> results;
 
-        for (int i = 0; i < 3; ++i)
+        for (size_t i = 0; i < ot::formats::count; ++i)
         {
-            if (folders[i] == "-")
+            if (folders[(int) i] == "-")
                 continue;
 
-            ot::InstallEngine::Step step;
-            step.folder = juce::File::getCurrentWorkingDirectory().getChildFile (folders[i]);
-            step.bundleName = bundleNames[i];
-            step.archiveData = archives[i].first;
-            step.archiveSize = (size_t) archives[i].second;
+            const auto archive = ot::embedded::archive (i);
+            ot::install::Step step;
+            step.folder = juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]);
+            step.bundleName = ot::formats::bundleName (i);
+            step.archiveData = archive.data;
+            step.archiveSize = (size_t) archive.size;
 
-            outcomes.push_back (ot::InstallEngine::runStep (step, mode));
-            std::cout << bundleNames[i] << ": "
-                      << (outcomes.back().succeeded ? "ok" : "FAILED " + outcomes.back().detail) << std::endl;
+            results.push_back (ot::install::runStep (step, mode));
+            std::cout << step.bundleName << ": "
+                      << (results.back().wasOk() ? "ok" : "FAILED " + results.back().getErrorMessage()) << std::endl;
         }
 
-        return ot::InstallEngine::allSucceeded (outcomes) ? 0 : 1;
+        return ot::install::allSucceeded (results) ? 0 : 1;
     }
 
     int runView (bool uninstall)
@@ -91,7 +87,7 @@ int main (int argc, char** argv)
     const auto uninstall = args[1] == "uninstall";
 
     if (args[0] == "engine" && args.size() == 5)
-        return runEngine (uninstall ? ot::InstallEngine::Mode::uninstall : ot::InstallEngine::Mode::install,
+        return runEngine (uninstall ? ot::install::Mode::uninstall : ot::install::Mode::install,
                           juce::StringArray (args.begin() + 2, 3));
 
     if (args[0] == "view" && args.size() == 2)

@@ -3,8 +3,8 @@
 #include <random>
 
 using namespace enginetest;
-using Engine = ot::InstallEngine;
-using Mode = ot::InstallEngine::Mode;
+namespace Engine = ot::install;
+using Mode = ot::install::Mode;
 
 namespace
 {
@@ -41,7 +41,7 @@ namespace
         juce::File outside;
     };
 
-    juce::String describe (const Engine::Outcome& o) { return o.succeeded ? "succeeded" : "failed: " + o.detail; }
+    juce::String describe (const juce::Result& r) { return r.wasOk() ? "succeeded" : "failed: " + r.getErrorMessage(); }
 } // namespace
 
 //==============================================================================
@@ -56,7 +56,7 @@ TEST_F (InstallEngine, InstallsEachFormatIntoAMissingFolderLikeThePlainUnpack)
 
         const auto outcome = Engine::runStep (step (folder, format), Mode::install);
 
-        EXPECT_TRUE (outcome.succeeded) << p.bundleName << " " << describe (outcome);
+        EXPECT_TRUE (outcome.wasOk()) << p.bundleName << " " << describe (outcome);
         EXPECT_EQ (snapshot (folder), plainUnpack (p.data, (size_t) p.size, home.getChildFile ("reference")))
             << p.bundleName;
         EXPECT_TRUE (folder.getChildFile (p.bundleName).exists());
@@ -80,7 +80,7 @@ TEST_F (InstallEngine, InstallOverAnOldBundleReplacesItAndKeepsTheNeighbours)
         ASSERT_TRUE (folder.getChildFile (".hidden").replaceWithText ("x"));
 
         const auto outcome = Engine::runStep (step (folder, format), Mode::install);
-        EXPECT_TRUE (outcome.succeeded) << describe (outcome);
+        EXPECT_TRUE (outcome.wasOk()) << describe (outcome);
 
         // Expected: the neighbours as they were, plus the plain unpack.
         const auto expectedFolder = home.getChildFile ("expected");
@@ -118,14 +118,14 @@ TEST_F (InstallEngine, UninstallRemovesTheBundleWhateverItIs)
     {
         const auto outcome = Engine::runStep (step (folder, bundleName, BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize),
                                               Mode::uninstall);
-        EXPECT_TRUE (outcome.succeeded) << bundleName << " " << describe (outcome);
+        EXPECT_TRUE (outcome.wasOk()) << bundleName << " " << describe (outcome);
         EXPECT_FALSE (folder.getChildFile (bundleName).exists()) << bundleName;
     }
 
     EXPECT_EQ (snapshot (folder), neighbours);
 
     // A missing format folder is not created by an uninstall.
-    EXPECT_TRUE (Engine::runStep (step (home.getChildFile ("none"), 0), Mode::uninstall).succeeded);
+    EXPECT_TRUE (Engine::runStep (step (home.getChildFile ("none"), 0), Mode::uninstall).wasOk());
     EXPECT_FALSE (home.getChildFile ("none").exists());
 }
 
@@ -221,8 +221,8 @@ TEST_F (InstallEngine, ReadOnlyFolderKeepsTheOldBundleAndFails)
         else
         {
             const auto outcome = Engine::runStep (step (folder, 0), c.mode);
-            succeeded = outcome.succeeded;
-            detail = outcome.detail;
+            succeeded = outcome.wasOk();
+            detail = outcome.getErrorMessage();
         }
 
         EXPECT_FALSE (succeeded) << detail;
@@ -240,7 +240,7 @@ TEST_F (InstallEngine, FolderPathThatIsAFileFailsAndStaysAFile)
 
     const auto outcome = Engine::runStep (step (folder, 2), Mode::install);
 
-    EXPECT_FALSE (outcome.succeeded);
+    EXPECT_FALSE (outcome.wasOk());
     EXPECT_TRUE (folder.existsAsFile());
     EXPECT_EQ (folder.loadFileAsString(), "not a folder");
     EXPECT_EQ (snapshot (home), before);
@@ -301,8 +301,8 @@ TEST_F (InstallEngine, DiskFullMidInstallFailsAndKeepsTheOldBundle)
 
         const auto outcome = Engine::runStep (step (folder, "Pellum.vst3", c.archive), Mode::install);
 
-        EXPECT_FALSE (outcome.succeeded);
-        EXPECT_TRUE (outcome.detail.containsIgnoreCase ("space")) << outcome.detail;
+        EXPECT_FALSE (outcome.wasOk());
+        EXPECT_TRUE (outcome.getErrorMessage().containsIgnoreCase ("space")) << outcome.getErrorMessage();
         EXPECT_EQ (snapshot (folder), before);
 
         // The same archive through JUCE alone, for contrast: a short file and "ok".
@@ -349,7 +349,7 @@ TEST_F (InstallEngine, SymbolicLinkBundleIsRemovedAsALink)
 
             const auto outcome = Engine::runStep (step (folder, 0), mode);
 
-            EXPECT_TRUE (outcome.succeeded) << describe (outcome);
+            EXPECT_TRUE (outcome.wasOk()) << describe (outcome);
             EXPECT_EQ (snapshot (outside), outsideBefore);
             EXPECT_FALSE (bundle.isSymbolicLink());
 
@@ -406,8 +406,8 @@ TEST_F (InstallEngine, RefusesArchivesThatAreNotTheBundle)
         const auto archive = makeZip (c.items);
         const auto outcome = Engine::runStep (step (folder, "Pellum.vst3", archive), Mode::install);
 
-        EXPECT_FALSE (outcome.succeeded);
-        EXPECT_TRUE (outcome.detail.isNotEmpty());
+        EXPECT_FALSE (outcome.wasOk());
+        EXPECT_TRUE (outcome.getErrorMessage().isNotEmpty());
         EXPECT_EQ (snapshot (folder), before);
         expectNothingEscaped (outsideBefore);
         EXPECT_FALSE (juce::File (absolute).exists());
@@ -417,6 +417,6 @@ TEST_F (InstallEngine, RefusesArchivesThatAreNotTheBundle)
     const auto folder = home.getChildFile (".vst3");
     const auto before = snapshot (folder);
     const juce::String garbage ("this is not an archive, nor has it an end record");
-    EXPECT_FALSE (Engine::runStep (step (folder, "Pellum.vst3", garbage.toRawUTF8(), (size_t) garbage.length()), Mode::install).succeeded);
+    EXPECT_FALSE (Engine::runStep (step (folder, "Pellum.vst3", garbage.toRawUTF8(), (size_t) garbage.length()), Mode::install).wasOk());
     EXPECT_EQ (snapshot (folder), before);
 }

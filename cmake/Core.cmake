@@ -1,0 +1,18 @@
+# The logic that touches no pixels, on juce_core alone, one concern a file.
+add_library(ot_core STATIC
+    src/core/Formats.cpp
+    src/core/Formats.h
+    src/core/InstallEngine.cpp
+    src/core/InstallEngine.h
+    src/core/Product.h
+    src/core/SharedSettings.cpp
+    src/core/SharedSettings.h
+    src/core/XmlGuard.cpp
+    src/core/XmlGuard.h
+    src/core/ZipDirectory.cpp
+    src/core/ZipDirectory.h)
+
+target_include_directories(ot_core PUBLIC "${CMAKE_SOURCE_DIR}/src")
+# JUCE inflates with the system zlib; the engine takes its fast crc32 too.
+find_package(ZLIB REQUIRED)
+target_link_libraries(ot_core PUBLIC ot_juce_core ot_product PRIVATE ZLIB::ZLIB)

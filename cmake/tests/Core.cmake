@@ -1,0 +1,15 @@
+# The logic that touches no pixels: no display, no GUI library.
+add_executable(ot_core_tests
+    tests/common/TempHome.h
+    tests/core/EngineTestSupport.h
+    tests/core/InstallEngineTests.cpp
+    tests/core/SettingsTests.cpp)
+
+target_include_directories(ot_core_tests PRIVATE tests/common "${CMAKE_SOURCE_DIR}/src")
+target_link_libraries(ot_core_tests PRIVATE ot_core ot_resources GTest::gtest GTest::gtest_main)
+add_dependencies(ot_core_tests ot_install_tool)
+target_compile_definitions(ot_core_tests PRIVATE OT_INSTALL_TOOL="$<TARGET_FILE:ot_install_tool>")
+
+gtest_discover_tests(ot_core_tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 LABELS core ENVIRONMENT "OT_PRODUCT_ENV=${OT_PRODUCT_ENV}")

@@ -1,0 +1,24 @@
+# End-to-end: the real executable under X, driven with the pointer and the
+# keyboard in a fresh HOME, read back from screenshots (OCR for texts), from
+# the disk and through real plug-in hosts. One window at a time: serial.
+set(ot_e2e "${CMAKE_SOURCE_DIR}/tests/e2e")
+
+set(ot_e2e_env "OT_INSTALL_TOOL=$<TARGET_FILE:ot_install_tool>")
+if(TARGET ot_vst3_host AND TARGET ot_lv2_host)
+    list(APPEND ot_e2e_env "OT_VST3_HOST=$<TARGET_FILE:ot_vst3_host>" "OT_LV2_HOST=$<TARGET_FILE:ot_lv2_host>")
+endif()
+
+ot_add_test(e2e.flow LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+    COMMAND "${ot_e2e}/flow_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}/tests/hosts/check_hosts.sh")
+
+foreach(name panels resize hints)
+    ot_add_test(e2e.${name} LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
+        COMMAND "${ot_e2e}/${name}_test.sh" "$<TARGET_FILE:ot_installer>")
+endforeach()
+
+# Installs that fail, one case per test; the payload archives only size the
+# full disk. Cases that need root (immutable flag, tmpfs mount) skip without it.
+foreach(fault immutable folder_is_file disk_full first_fails last_fails uninstall_absent)
+    ot_add_test(e2e.fault.${fault} LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
+        COMMAND "${ot_e2e}/fault_test.sh" "$<TARGET_FILE:ot_installer>" ${fault} "${OT_PAYLOAD_ARCHIVE_DIR}")
+endforeach()

@@ -1,0 +1,21 @@
+# The payload archives: their encoding, their reproducibility and the truth
+# of the VST3 module description.
+set(ot_payload_tests "${CMAKE_SOURCE_DIR}/tests/payload")
+set(ot_payload_bundles "${CMAKE_BINARY_DIR}/payload/bundles")
+
+foreach(kind vst3 clap lv2)
+    ot_add_test(payload.archive.${kind} LABEL payload
+        COMMAND "${ot_payload_tests}/archive_layout_test.sh" "${OT_PAYLOAD_ARCHIVE_DIR}/${kind}.zip" ${kind})
+endforeach()
+
+ot_add_test(payload.reproducible LABEL payload
+    ENVIRONMENT "SOURCE_DATE_EPOCH=${OT_PAYLOAD_EPOCH}"
+    COMMAND "${ot_payload_tests}/reproducible_test.sh"
+            "${CMAKE_SOURCE_DIR}/payload/pack_archives.sh"
+            "${OT_PAYLOAD_ARCHIVE_DIR}"
+            "${ot_payload_bundles}/VST3/Pellum.vst3"
+            "$<TARGET_FILE:pellum_clap>"
+            "${ot_payload_bundles}/LV2/Pellum.lv2")
+
+ot_add_test(payload.moduleinfo LABEL payload
+    COMMAND "${ot_payload_tests}/moduleinfo_test.sh" "$<TARGET_FILE:pellum_vst3_moduleinfo>" "${OT_PAYLOAD_ARCHIVE_DIR}/vst3.zip")

@@ -1,0 +1,20 @@
+# The installer view and its panels in-process: real JUCE components in real
+# windows on the test display, a fresh temporary HOME per test.
+find_package(X11 REQUIRED)
+
+add_executable(ot_view_tests
+    tests/common/TempHome.h
+    tests/core/EngineTestSupport.h
+    tests/view/InstallActionTests.cpp
+    tests/view/OnScreen.h
+    tests/view/PanelTests.cpp
+    tests/view/StartupTests.cpp
+    tests/view/TestMain.cpp
+    tests/view/ViewTests.cpp)
+
+target_include_directories(ot_view_tests PRIVATE tests/common tests/core)
+target_link_libraries(ot_view_tests PRIVATE ot_installer_lib GTest::gtest X11::X11)
+
+gtest_discover_tests(ot_view_tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 LABELS view ENVIRONMENT "OT_PRODUCT_ENV=${OT_PRODUCT_ENV}")

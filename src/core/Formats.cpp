@@ -1,0 +1,28 @@
+#include "Formats.h"
+
+#include "Product.h"
+
+namespace ot::formats
+{
+    juce::StringArray column (const char* Row::*field)
+    {
+        juce::StringArray values;
+
+        for (const auto& row : rows)
+            values.add (row.*field);
+
+        return values;
+    }
+
+    juce::String bundleName (size_t format) { return juce::String (product::name) + rows[format].extension; }
+
+    Folders defaultFolders (const juce::File& home)
+    {
+        Folders folders;
+
+        for (size_t i = 0; i < count; ++i)
+            folders[i] = home.getChildFile (rows[i].defaultFolder);
+
+        return folders;
+    }
+} // namespace ot::formats
