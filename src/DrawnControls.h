@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 // Every clickable element is an invisible button; its parent paints the
 // visible shape into the button's bounds with these.
 namespace ot::drawn
@@ -35,6 +37,27 @@ namespace ot::drawn
     inline juce::Rectangle<int> unitRect (float unit, float x, float y, float w, float h)
     {
         return juce::Rectangle<float> (x * unit, y * unit, w * unit, h * unit).toNearestInt();
+    }
+
+    // An icon of the catalogue: drawn in black, which the given ink replaces
+    // (none keeps the drawing's own colours).
+    inline std::unique_ptr<juce::Drawable> loadIcon (const char* data, int size,
+                                                     std::optional<juce::Colour> ink = ot::palette::colorDark2)
+    {
+        auto icon = juce::Drawable::createFromImageData (data, (size_t) size);
+
+        if (icon != nullptr && ink.has_value())
+            icon->replaceColour (juce::Colours::black, *ink);
+
+        return icon;
+    }
+
+    // How a full-page panel closes: it leaves its parent, which still owns it.
+    // Safe inside the panel's own click handling, as nothing is deleted.
+    inline void leaveParent (juce::Component& panel)
+    {
+        if (auto* parent = panel.getParentComponent())
+            parent->removeChildComponent (&panel);
     }
 
     // An invisible, clickable hit area named after its command.

@@ -19,19 +19,6 @@ const juce::StringArray format_names = []
 const juce::StringArray format_extensions = ot::formats::column (&ot::formats::Row::extension);
 const juce::StringArray extra_names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS" };
 
-namespace
-{
-    // Icons are drawn in black; the palette's dark ink replaces it.
-    std::unique_ptr<juce::Drawable> loadIcon (const char* data, int size)
-    {
-        auto icon = juce::Drawable::createFromImageData (data, (size_t) size);
-        if (icon != nullptr)
-            icon->replaceColour (juce::Colours::black, colorDark2);
-        return icon;
-    }
-
-} // namespace
-
 MainComponent::MainComponent()
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -42,14 +29,14 @@ MainComponent::MainComponent()
     for (size_t i = 0; i < formatIcons.size(); ++i)
     {
         const auto icon = ot::embedded::named (ot::formats::rows[i].iconResource);
-        formatIcons[i] = loadIcon (icon.data, icon.size);
+        formatIcons[i] = ot::drawn::loadIcon (icon.data, icon.size);
     }
 
-    extraIcons[0] = loadIcon (BinaryData::icon_eula_svg, BinaryData::icon_eula_svgSize);
-    extraIcons[1] = loadIcon (BinaryData::icon_manual_svg, BinaryData::icon_manual_svgSize);
-    extraIcons[2] = loadIcon (BinaryData::icon_web_svg, BinaryData::icon_web_svgSize);
-    extraIcons[3] = loadIcon (BinaryData::icon_help_svg, BinaryData::icon_help_svgSize);
-    extraIcons[4] = loadIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize);
+    extraIcons[0] = ot::drawn::loadIcon (BinaryData::icon_eula_svg, BinaryData::icon_eula_svgSize);
+    extraIcons[1] = ot::drawn::loadIcon (BinaryData::icon_manual_svg, BinaryData::icon_manual_svgSize);
+    extraIcons[2] = ot::drawn::loadIcon (BinaryData::icon_web_svg, BinaryData::icon_web_svgSize);
+    extraIcons[3] = ot::drawn::loadIcon (BinaryData::icon_help_svg, BinaryData::icon_help_svgSize);
+    extraIcons[4] = ot::drawn::loadIcon (BinaryData::icon_install_svg, BinaryData::icon_install_svgSize);
 
     platformSuffix = " for Linux";
 

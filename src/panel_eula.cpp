@@ -43,6 +43,5 @@ void panel_eula::paint (juce::Graphics& g)
 void panel_eula::buttonClicked (juce::Button*)
 {
     // Runs inside the button's own click: detach only; the view owns us.
-    if (auto* parent = getParentComponent())
-        parent->removeChildComponent (this);
+    ot::drawn::leaveParent (*this);
 }

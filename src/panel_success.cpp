@@ -1,5 +1,6 @@
 #include "panel_success.h"
 
+#include "DrawnControls.h"
 #include "Palette.h"
 
 #include <BinaryData.h>
@@ -8,10 +9,9 @@ panel_success::panel_success()
 {
     operationSucceeded = true;
     unit = 9.0f;
-    successIcon = juce::Drawable::createFromImageData (BinaryData::icon_success_svg,
-                                                      (size_t) BinaryData::icon_success_svgSize);
-    warningIcon = juce::Drawable::createFromImageData (BinaryData::icon_warning_svg,
-                                                      (size_t) BinaryData::icon_warning_svgSize);
+    // Both icons keep their own colours.
+    successIcon = ot::drawn::loadIcon (BinaryData::icon_success_svg, BinaryData::icon_success_svgSize, std::nullopt);
+    warningIcon = ot::drawn::loadIcon (BinaryData::icon_warning_svg, BinaryData::icon_warning_svgSize, std::nullopt);
 }
 
 panel_success::~panel_success() = default;

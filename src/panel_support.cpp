@@ -12,15 +12,10 @@ panel_support::panel_support()
 {
     unit = 9.0f;
 
-    discordIcon = juce::Drawable::createFromImageData (BinaryData::icon_discord_svg,
-                                                      (size_t) BinaryData::icon_discord_svgSize);
-    if (discordIcon != nullptr)
-        discordIcon->replaceColour (juce::Colours::black, colorDark2);
+    discordIcon = ot::drawn::loadIcon (BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize);
 
     // The envelope is drawn in its own near-black, which this leaves alone.
-    mailIcon = juce::Drawable::createFromImageData (BinaryData::icon_mail_svg, (size_t) BinaryData::icon_mail_svgSize);
-    if (mailIcon != nullptr)
-        mailIcon->replaceColour (juce::Colours::black, colorDark2);
+    mailIcon = ot::drawn::loadIcon (BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
 
     closeButton = ot::drawn::makeHitArea (*this, *this, "X");
     discordButton = ot::drawn::makeHitArea (*this, *this, "DISCORD");
@@ -108,8 +103,7 @@ void panel_support::buttonClicked (juce::Button* button)
     if (name == "X")
     {
         // Runs inside the button's own click: detach only; the view owns us.
-        if (auto* parent = getParentComponent())
-            parent->removeChildComponent (this);
+        ot::drawn::leaveParent (*this);
     }
     else if (name == "DISCORD")
     {

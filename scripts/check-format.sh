@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Fails when a C or C++ file in src/, tests/, bench/ or payload/ differs from
+# what clang-format makes of it with the project's .clang-format.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tests/*.c' \
+                                       'bench/*.cpp' 'bench/*.h' 'payload/*.cpp' 'payload/*.h')
+clang-format --dry-run -Werror "${files[@]}"
+echo "format: ${#files[@]} files as .clang-format describes them"
