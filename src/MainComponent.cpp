@@ -274,7 +274,7 @@ void MainComponent::buttonStateChanged (juce::Button* button)
         hint = "Click to open product page on the Orvane Tessik website";
     else if (name == "SUPPORT")
         hint = "Email and Discord support";
-    else if (const auto format = format_names.indexOf (name); format >= 0 && format < 3)
+    else if (const auto format = format_names.indexOf (name); format >= 0 && format < (int) ot::formats::count)
         hint = isInstalled (format) ? "Select to update " + name + " to " + productVersion
                                     : "Select to install " + name;
     else if (name == "INSTALL")
@@ -306,7 +306,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     {
         openSupportPanel();
     }
-    else if (const auto format = format_names.indexOf (name); format >= 0 && format < 3)
+    else if (const auto format = format_names.indexOf (name); format >= 0 && format < (int) ot::formats::count)
     {
         selectedFlags[(size_t) format] = ! selectedFlags[(size_t) format];
         repaint();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LookAndFeel.h"
+#include "core/Formats.h"
 #include "panel_eula.h"
 #include "panel_success.h"
 #include "panel_support.h"
@@ -69,21 +70,21 @@ private:
     juce::String productVersion;
     juce::String platformSuffix;
     std::array<std::unique_ptr<juce::TextButton>, 4> extraButtons;
-    std::array<std::unique_ptr<juce::TextButton>, 3> formatButtons;
+    std::array<std::unique_ptr<juce::TextButton>, ot::formats::count> formatButtons;
     std::unique_ptr<juce::TextButton> installButton;
     std::unique_ptr<juce::TextButton> selectAllButton;
     std::unique_ptr<panel_eula> eulaPanel;
     std::unique_ptr<panel_support> supportPanel;
     std::unique_ptr<juce::Label> versionLabel;
-    std::array<std::unique_ptr<juce::Drawable>, 3> formatIcons;
+    std::array<std::unique_ptr<juce::Drawable>, ot::formats::count> formatIcons;
     std::array<std::unique_ptr<juce::Drawable>, 5> extraIcons;
     std::unique_ptr<panel_success> successPanel;
     juce::URL productPageUrl;
     juce::URL manualUrl;
     juce::File settingsFolder;
     bool uninstallMode = false;
-    std::array<bool, 3> selectedFlags {};
-    std::array<juce::File, 3> formatFolders;
+    std::array<bool, ot::formats::count> selectedFlags {};
+    ot::formats::Folders formatFolders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
