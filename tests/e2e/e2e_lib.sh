@@ -53,6 +53,15 @@ e2e_read_tables()
 }
 e2e_read_tables
 
+# One area of the view laid out at size by size, "x y w h".
+e2e_area()
+{
+    local found
+    found="$("$OT_INSTALL_TOOL" layout "$2" | awk -v name="$1" '$1 == name { print $2, $3, $4, $5 }')"
+    [[ -n "$found" ]] || fail "'$OT_INSTALL_TOOL layout $2' names no $1 area"
+    echo "$found"
+}
+
 # A fresh HOME that holds "Music/Orvane Tessik", so that the shared settings
 # file is written there (or read, when the test puts one there first).
 e2e_home()
