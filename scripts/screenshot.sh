@@ -9,8 +9,6 @@ gui_fresh_home
 mkdir -p "$GUI_HOME/.vst3/$OT_PRODUCT_NAME.vst3"
 xdotool mousemove 1270 1010
 wid="$(gui_start "$here/build/ot_installer")"
-shot="$GUI_HOME/shot.png"
-painted() { gui_shot "$wid" "$shot" && gui_looks "$shot" 300 2 0094d8 450 350 111111; }
-gui_until 10 painted || fail "the window was not painted: $GUI_MISS"
-cp "$shot" "$here/docs/screenshot.png"
+gui_until 10 gui_window_looks "$wid" 300 2 0094d8 450 350 111111 || fail "the window was not painted: $GUI_MISS"
+gui_shot "$wid" "$here/docs/screenshot.png"
 echo "wrote docs/screenshot.png"

@@ -151,38 +151,67 @@ gui_wait_square()
     return 1
 }
 
+# A window's client area on the screen as "WxH+X+Y"; fails when it is gone.
+gui_geometry()
+{
+    local geometry
+    geometry="$(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h "+" x "+" y}')"
+    [[ "$geometry" =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]] || return 1
+    echo "$geometry"
+}
+
 # Screenshot of a window's client area to a PNG file; fails when the window
 # is gone. The framework draws through shared memory, which a grab of the
 # window itself misses: grab the screen and crop to the window.
 gui_shot()
 {
     local geometry
-    geometry="$(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h "+" x "+" y}')"
-    [[ "$geometry" =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]] || return 1
+    geometry="$(gui_geometry "$1")" || return 1
     import -silent -window root -crop "$geometry" +repage "$2"
+}
+
+# The format that makes ImageMagick print "R G B" (0..255) per point.
+gui_pixel_format()
+{
+    while (($# >= 2)); do
+        printf '%s' "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]\n"
+        shift 2
+    done
 }
 
 # "R G B" of pixels of a PNG, in 0..255, one line per point.
 # Usage: gui_pixel shot.png x y [x y ...]
 gui_pixel()
 {
-    local file="$1" format=""
+    local file="$1"
     shift
-    while (($# >= 2)); do
-        format+="%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]\n"
-        shift 2
-    done
-    convert "$file" -format "$format" info:
+    convert "$file" -format "$(gui_pixel_format "$@")" info:
+}
+
+# The same, read straight off a window on the screen, with no file between.
+# Usage: gui_window_pixel <window id> x y [x y ...]
+gui_window_pixel()
+{
+    local geometry
+    geometry="$(gui_geometry "$1")" || return 1
+    shift
+    import -silent -window root -crop "$geometry" +repage -format "$(gui_pixel_format "$@")" info:
 }
 
 # The pixel check: succeeds when each pixel (x, y) of a PNG is within
 # GUI_TOLERANCE (default 3) per channel of its #RRGGBB. After a miss,
 # GUI_MISS tells which pixel and what it was.
 # Usage: gui_looks shot.png x y RRGGBB [x y RRGGBB ...]
-gui_looks()
+gui_looks() { gui_match_pixels gui_pixel "$@"; }
+
+# The same check on what a window shows now.
+# Usage: gui_window_looks <window id> x y RRGGBB [x y RRGGBB ...]
+gui_window_looks() { gui_match_pixels gui_window_pixel "$@"; }
+
+gui_match_pixels()
 {
-    local file="$1"
-    shift
+    local reader="$1" source="$2"
+    shift 2
     local -a points=() wants=()
     while (($# >= 3)); do
         points+=("$1" "$2")
@@ -199,8 +228,8 @@ gui_looks()
             return 1
         fi
         i=$((i + 1))
-    done < <(gui_pixel "$file" "${points[@]}" 2>/dev/null)
-    ((i == ${#wants[@]})) || { GUI_MISS="cannot read the pixels of $file"; return 1; }
+    done < <("$reader" "$source" "${points[@]}" 2>/dev/null)
+    ((i == ${#wants[@]})) || { GUI_MISS="cannot read the pixels of $source"; return 1; }
 }
 
 # Fails the test unless pixel (x, y) of a PNG is within 3 per channel of #RRGGBB.

@@ -159,13 +159,12 @@ snapshot()
 record_path() { local k; p="$1"; for k in 1 2 3 4 5; do p="${p#*$'\t'}"; done; }
 
 # Succeeds once one of the process's windows shows the blue top bar at
-# (300,2) and the background at (450,350). Usage: painted <pid> <scratch.png>
+# (300,2) and the background at (450,350).
 painted()
 {
-    local pid="$1" shot="$2" w
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        gui_shot "$w" "$shot" 2>/dev/null || continue
-        gui_looks "$shot" 300 2 0094d8 450 350 111111 && return 0
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+        gui_window_looks "$w" 300 2 0094d8 450 350 111111 && return 0
     done
     return 1
 }
@@ -210,7 +209,7 @@ run_case()
     app_pid=$pid
     while (( SECONDS - started < start_limit )); do
         if ! kill -0 "$pid" 2>/dev/null; then break; fi
-        if painted "$pid" "$work/shot.$lane.png"; then seen=1; break; fi
+        if painted "$pid"; then seen=1; break; fi
         sleep 0.1
     done
     if (( seen )) && ! kill -0 "$pid" 2>/dev/null; then seen=0; fi
