@@ -13,7 +13,7 @@ struct LayoutCase
     juce::Rectangle<int> bounds;
 };
 
-class Layout : public OnScreen, public ::testing::WithParamInterface<LayoutCase>
+class Layout : public TempHome, public ::testing::WithParamInterface<LayoutCase>
 {
 };
 
