@@ -8,20 +8,12 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
 
+source "$here/tests/gui/lib.sh" --functions
 xvfb_pid=""
 if [[ -z "${DISPLAY:-}" ]]; then
-    for n in $(seq 90 140); do
-        if [[ ! -e "/tmp/.X11-unix/X$n" && ! -e "/tmp/.X$n-lock" ]]; then
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-            xvfb_pid=$!
-            export DISPLAY=":$n"
-            break
-        fi
-    done
-    for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
+    gui_start_xvfb
+    xvfb_pid="$GUI_XVFB_PID"
+    export DISPLAY="$GUI_XVFB_DISPLAY"
 fi
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT

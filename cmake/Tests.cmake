@@ -26,7 +26,7 @@ endfunction()
 
 # The command-line driver of the engine and the view that scripts share
 # (installs, the format table, the view's layout).
-add_executable(ot_install_tool tests/common/InstallTool.cpp)
+add_executable(ot_install_tool tests/common/InstallTool.cpp tests/common/ViewDriver.h)
 target_link_libraries(ot_install_tool PRIVATE ot_installer_lib)
 
 include(cmake/tests/Core.cmake)      # settings file, zip checks, install transaction: no display

@@ -4,6 +4,7 @@ find_package(X11 REQUIRED)
 
 add_executable(ot_view_tests
     tests/common/TempHome.h
+    tests/common/ViewDriver.h
     tests/core/EngineTestSupport.h
     tests/view/InstallActionTests.cpp
     tests/view/OnScreen.h

@@ -5,14 +5,21 @@
 //       runs the engine on the shipped archives; "-" skips a format.
 //   ot_install_tool view install|uninstall
 //       builds the installer view for $HOME (a display is needed) and clicks
-//       SELECT_ALL then INSTALL, with Shift held for an uninstall.
-//
-// Prints one line per format and exits with 0 only when the run succeeded.
+//       SELECT_ALL then INSTALL, with Shift held for an uninstall. Prints one
+//       line per format and exits with 0 only when the run succeeded.
+//   ot_install_tool layout [size]
+//       builds the view at size by size (default 600) in an empty temporary
+//       HOME and prints "NAME x y w h" for each hit area, then the hint line
+//       as "label x y w h".
+//   ot_install_tool formats
+//       prints the format table, one "NAME .ext default-folder bundle" line
+//       per format, in table order.
 
 #include "MainComponent.h"
 #include "EmbeddedResources.h"
 #include "core/InstallEngine.h"
 #include "panel_success.h"
+#include "ViewDriver.h"
 
 #include <iostream>
 
@@ -21,7 +28,9 @@ namespace
     int usage()
     {
         std::cerr << "usage: ot_install_tool engine install|uninstall <vst3-folder> <clap-folder> <lv2-folder>\n"
-                     "       ot_install_tool view install|uninstall\n";
+                     "       ot_install_tool view install|uninstall\n"
+                     "       ot_install_tool layout [size]\n"
+                     "       ot_install_tool formats\n";
         return 2;
     }
 
@@ -56,14 +65,17 @@ namespace
 
         const auto click = [&view] (const juce::String& name)
         {
-            for (auto* child : view.getChildren())
-                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == name)
-                    view.buttonClicked (button);
+            const auto clicked = ot::driver::click (view, name);
+            if (clicked.failed())
+                std::cerr << clicked.getErrorMessage() << std::endl;
+            return clicked.wasOk();
         };
 
-        click ("SELECT_ALL");
+        if (! click ("SELECT_ALL"))
+            return 1;
         view.modifierKeysChanged (juce::ModifierKeys (uninstall ? juce::ModifierKeys::shiftModifier : 0));
-        click ("INSTALL");
+        if (! click ("INSTALL"))
+            return 1;
 
         const auto* result = view.getSuccessPanel();
         const auto succeeded = result != nullptr && result->operationSucceeded;
@@ -75,11 +87,63 @@ namespace
         std::cout << "run " << (succeeded ? "succeeded" : "FAILED") << std::endl;
         return succeeded ? 0 : 1;
     }
+    void printBounds (const juce::String& name, juce::Rectangle<int> r)
+    {
+        std::cout << name << " " << r.getX() << " " << r.getY() << " " << r.getWidth() << " " << r.getHeight()
+                  << std::endl;
+    }
+
+    int runLayout (int size)
+    {
+        // An empty HOME of its own: building the view reads and may write there.
+        const auto* oldHome = std::getenv ("HOME");
+        const juce::String previousHome (oldHome != nullptr ? oldHome : "");
+        const auto home = juce::File::createTempFile ("layout-home");
+        if (! home.createDirectory())
+            return 1;
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        {
+            juce::ScopedJuceInitialiser_GUI gui;
+            MainComponent view;
+            view.setSize (size, size);
+
+            for (auto* child : view.getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (child))
+                    printBounds (button->getName(), button->getBounds());
+
+            printBounds ("label", view.getVersionLabel().getBounds());
+        }
+
+        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+        return 0;
+    }
+
+    int printFormats()
+    {
+        for (size_t i = 0; i < ot::formats::count; ++i)
+        {
+            const auto& row = ot::formats::rows[i];
+            std::cout << row.name << " " << row.extension << " " << row.defaultFolder << " "
+                      << ot::formats::bundleName (i) << std::endl;
+        }
+        return 0;
+    }
 } // namespace
 
 int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
+
+    if (args.size() == 1 && args[0] == "formats")
+        return printFormats();
+
+    if (args[0] == "layout" && args.size() <= 2)
+    {
+        const auto size = args.size() == 2 ? args[1].getIntValue() : 600;
+        return size >= 128 && size <= 4096 ? runLayout (size) : usage();
+    }
 
     if (args.size() < 2 || (args[1] != "install" && args[1] != "uninstall"))
         return usage();

@@ -16,12 +16,6 @@ e2e_cleanup()
         eval "${e2e_undo[i]}" >/dev/null 2>&1 || true
     done
     gui_cleanup
-    # The wrapper that gui_start leaves may still write the program's exit
-    # status into the HOME just removed.
-    if [[ -n "${GUI_HOME:-}" && -d "$GUI_HOME" ]]; then
-        sleep 0.3
-        rm -rf "$GUI_HOME" 2>/dev/null
-    fi
     return "$status"
 }
 trap e2e_cleanup EXIT
@@ -30,20 +24,43 @@ trap 'exit 130' INT TERM HUP
 # A test that cannot run here says why and reports itself skipped.
 skip() { echo "SKIP: $*"; exit 77; }
 
-# Hit areas of the view at 600 by 600, "x y w h".
-declare -A area=(
-    [EULA]="24 441 60 60"
-    [MANUAL]="93 441 60 60"
-    [WEBSITE]="162 441 60 60"
-    [SUPPORT]="231 441 60 60"
-    [INSTALL]="516 441 60 60"
-    [SELECT_ALL]="480 135 96 24"
-    [VST3]="24 180 270 60"
-    [CLAP]="306 180 270 60"
-    [LV2]="24 252 270 60"
-)
-declare -A folder_of=([VST3]=.vst3 [CLAP]=.clap [LV2]=.lv2)
-declare -A ext_of=([VST3]=vst3 [CLAP]=clap [LV2]=lv2)
+# The product's facts and the program's own tables, read from the build and
+# from the install tool rather than copied here.
+: "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
+: "${OT_INSTALL_TOOL:?OT_INSTALL_TOOL must name ot_install_tool of the build (ctest sets it)}"
+source "$OT_PRODUCT_ENV"
+
+# Hit areas of the view at 600 by 600, "x y w h", and the hint line as
+# "label"; per format its default folder below HOME, its extension without
+# the dot and the product's bundle in it.
+declare -A area=() folder_of=() ext_of=() bundle_of=()
+e2e_read_tables()
+{
+    local name x y w h ext folder bundle
+    while read -r name x y w h; do
+        area[$name]="$x $y $w $h"
+    done < <("$OT_INSTALL_TOOL" layout 600)
+    for name in EULA MANUAL WEBSITE SUPPORT INSTALL SELECT_ALL VST3 CLAP LV2 label; do
+        [[ -n "${area[$name]:-}" ]] || fail "'$OT_INSTALL_TOOL layout' names no $name area"
+    done
+
+    while read -r name ext folder bundle; do
+        folder_of[$name]="$folder"
+        ext_of[$name]="${ext#.}"
+        bundle_of[$name]="$bundle"
+    done < <("$OT_INSTALL_TOOL" formats)
+    ((${#folder_of[@]} == 3)) || fail "'$OT_INSTALL_TOOL formats' lists ${#folder_of[@]} formats, want 3"
+}
+e2e_read_tables
+
+# One area of the view laid out at size by size, "x y w h".
+e2e_area()
+{
+    local found
+    found="$("$OT_INSTALL_TOOL" layout "$2" | awk -v name="$1" '$1 == name { print $2, $3, $4, $5 }')"
+    [[ -n "$found" ]] || fail "'$OT_INSTALL_TOOL layout $2' names no $1 area"
+    echo "$found"
+}
 
 # A fresh HOME that holds "Music/Orvane Tessik", so that the shared settings
 # file is written there (or read, when the test puts one there first).
@@ -73,17 +90,11 @@ e2e_where()
     eval "$(awk '/Absolute upper-left X/ {print "X=" $4} /Absolute upper-left Y/ {print "Y=" $4}' <<< "$info")"
 }
 
-snap() { gui_shot "$WID" "${1:-$SHOT}"; }
+snap() { gui_shot "$WID" "${1:-$SHOT}" || fail "no screenshot of window $WID"; }
 pixel() { gui_pixel "$SHOT" "$1" "$2"; }
 
 # Succeeds when pixel (x, y) of the last snapshot is within 3 per channel of #RRGGBB.
-looks()
-{
-    local hex="$3" r g b
-    read -r r g b <<< "$(pixel "$1" "$2")"
-    local dr=$((r - 16#${hex:0:2})) dg=$((g - 16#${hex:2:2})) db=$((b - 16#${hex:4:2}))
-    ((dr * dr <= 9 && dg * dg <= 9 && db * db <= 9))
-}
+looks() { gui_looks "$SHOT" "$@"; }
 
 # Pointer moves, in view coordinates.
 point() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep "${3:-0.3}"; }
@@ -234,26 +245,26 @@ tree_listing()
 make_old_bundle()
 {
     local folder="$1" fmt="$2" kib="${3:-256}"
-    local bundle="$folder/Pellum.${ext_of[$fmt]}"
+    local bundle="$folder/${bundle_of[$fmt]}"
     case "$fmt" in
         VST3)
             mkdir -p "$bundle/Contents/x86_64-linux" "$bundle/Contents/Resources"
-            head -c $((kib * 1024)) /dev/urandom > "$bundle/Contents/x86_64-linux/Pellum.so"
-            echo '{"Name": "Pellum", "Version": "3.0.13"}' > "$bundle/Contents/Resources/moduleinfo.json"
+            head -c $((kib * 1024)) /dev/urandom > "$bundle/Contents/x86_64-linux/$OT_PRODUCT_NAME.so"
+            echo "{\"Name\": \"$OT_PRODUCT_NAME\", \"Version\": \"3.0.13\"}" > "$bundle/Contents/Resources/moduleinfo.json"
             ;;
         CLAP)
             head -c $((kib * 1024)) /dev/urandom > "$bundle"
             ;;
         LV2)
             mkdir -p "$bundle"
-            head -c $((kib * 1024)) /dev/urandom > "$bundle/libPellum.so"
+            head -c $((kib * 1024)) /dev/urandom > "$bundle/lib$OT_PRODUCT_NAME.so"
             echo '# 3.0.13' > "$bundle/manifest.ttl"
             ;;
     esac
 }
 
 # Hidden staging entries that an install left behind in a folder.
-leftovers() { find "$1" -mindepth 1 -maxdepth 1 -name '.Pellum*' -printf '%f\n' 2>/dev/null; }
+leftovers() { find "$1" -mindepth 1 -maxdepth 1 -name ".$OT_PRODUCT_NAME*" -printf '%f\n' 2>/dev/null; }
 
 # Writes a settings file that names the three folders.
 write_settings()

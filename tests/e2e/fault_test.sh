@@ -101,7 +101,7 @@ first_fails)
     expect_card amber
     expect_rows blue CLAP
     expect_rows grey VST3 LV2
-    [[ -f "$clap/Pellum.clap" ]] || fail "CLAP not installed although it could be"
+    [[ -f "$clap/${bundle_of[CLAP]}" ]] || fail "CLAP not installed although it could be"
     [[ "$(tree_listing "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
     [[ -z "$(leftovers "$clap")$(leftovers "$GUI_HOME")" ]] || fail "staging left behind"
     ;;
@@ -114,7 +114,7 @@ last_fails)
     expect_card amber
     expect_rows blue CLAP
     expect_rows grey VST3 LV2
-    [[ -f "$clap/Pellum.clap" ]] || fail "CLAP not installed although it could be"
+    [[ -f "$clap/${bundle_of[CLAP]}" ]] || fail "CLAP not installed although it could be"
     [[ "$(tree_listing "$GUI_HOME/lv2-file")" == "$before" ]] || fail "the plain file named as the folder changed"
     [[ -z "$(leftovers "$clap")$(leftovers "$GUI_HOME")" ]] || fail "staging left behind"
     ;;

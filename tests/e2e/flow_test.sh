@@ -33,7 +33,7 @@ card="$(run_install)"
 [[ "$card" == green ]] || fail "install of all three: $card card, want green"
 expect_rows blue VST3 CLAP LV2
 for fmt in VST3 CLAP LV2; do
-    bundle="$GUI_HOME/${folder_of[$fmt]}/Pellum.${ext_of[$fmt]}"
+    bundle="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
     [[ -e "$bundle" ]] || fail "no $bundle after the install"
     [[ -z "$(leftovers "$GUI_HOME/${folder_of[$fmt]}")" ]] || fail "staging left in ${folder_of[$fmt]}"
 done
@@ -69,7 +69,7 @@ card="$(run_install)"
 xdotool keyup shift
 [[ "$card" == green ]] || fail "uninstall of all three: $card card, want green"
 for fmt in VST3 CLAP LV2; do
-    bundle="$GUI_HOME/${folder_of[$fmt]}/Pellum.${ext_of[$fmt]}"
+    bundle="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
     [[ ! -e "$bundle" && ! -L "$bundle" ]] || fail "$bundle still there after the uninstall"
 done
 expect_rows grey VST3 CLAP LV2

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The hint line under the buttons (24, 540, 552, 18), read off the screen
+# The hint line under the buttons (the view's "label" area), read off the screen
 # while the pointer rests on each control: the format rows offer an install
 # while their bundle is missing and an update once it is there.
 # Usage: hints_test.sh /path/to/ot_installer
@@ -9,7 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 e2e_home
 e2e_launch
 
-hint_line=(24 540 552 18)
+read -r -a hint_line <<< "${area[label]}"
 
 # expect_hint <control> <text>: OCR can take a moment to see a fresh repaint,
 # so a wrong reading is retried once before it counts.
@@ -51,7 +51,7 @@ press SELECT_ALL
 [[ "$(run_install)" == green ]] || fail "install before the update hints did not succeed"
 expect_rows blue VST3 CLAP LV2
 for fmt in VST3 CLAP LV2; do
-    expect_hint "$fmt" "Select to update $fmt to 3.0.14"
+    expect_hint "$fmt" "Select to update $fmt to $OT_PRODUCT_VERSION"
 done
 
 echo "e2e hints: ok"

@@ -61,12 +61,19 @@ looks $((side - 4 * side / 100 + 4)) $((side * 785 / 1000)) 111111 || fail "INST
 looks $((side * 94 / 100)) $((side * 31 / 100)) 474545 || fail "CLAP row not at its new place"
 looks "$(at 50)" "$(at 31)" 111111 || fail "gap between the rows not at 50u"
 
-# The hit area moved too: hovering the new INSTALL tile lights it and writes
-# its hint in the line (4u, 90u, 92u, 3u).
-point $((install_x + 5 * side / 100)) $((side * 785 / 1000))
+# The hit area moved too: the program's INSTALL area at this size lies on
+# the tile drawn there, and hovering its centre lights the tile and writes
+# its hint in the hint line, also where the program now puts it.
+install_area="$(e2e_area INSTALL "$side")"
+read -r ix iy iw ih <<< "$install_area"
+looks $((ix + 4)) $((iy + ih / 2)) 5e5c5c && looks $((ix - 4)) $((iy + ih / 2)) 111111 ||
+    fail "the INSTALL area ($ix $iy $iw $ih) is not where its tile is drawn"
+point $((ix + iw / 2)) $((iy + ih / 2))
 snap
-looks $((install_x + 4)) $((side * 785 / 1000)) 848181 || fail "INSTALL tile not lit under the pointer"
-hint="$(gui_ocr "$SHOT" "$(at 4)" "$(at 90)" "$(at 92)" $((3 * side / 100 + 1)))"
+looks $((ix + 4)) $((iy + ih / 2)) 848181 || fail "INSTALL tile not lit under the pointer"
+hint_area="$(e2e_area label "$side")"
+read -r lx ly lw lh <<< "$hint_area"
+hint="$(gui_ocr "$SHOT" "$lx" "$ly" "$lw" $((lh + 1)))"
 [[ "$(squash "$hint")" == "$(squash "Click to install selected. Shift-click to uninstall selected")" ]] ||
     fail "hint under the pointer at the new INSTALL place reads '$hint'"
 echo "layout: top bar full width, INSTALL tile at x $install_x, rows and hint line follow"

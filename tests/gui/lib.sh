@@ -1,39 +1,50 @@
-# Helpers for driving the real executable on the current X display.
-# Source it; it expects DISPLAY to be set (test.sh starts Xvfb when needed).
+# Helpers for driving the real executable on an X display: the one place
+# that starts an X server, takes screenshots and checks pixels.
+#
+#   source lib.sh              a GUI test: strict mode, its own Xvfb when
+#                              DISPLAY is unset, cleanup of everything it
+#                              started when the script ends
+#   source lib.sh --functions  the functions only (test.sh, the sweep)
 
-set -euo pipefail
-
-if [[ -z "${DISPLAY:-}" ]]; then
-    echo "no DISPLAY: run through ./test.sh" >&2
-    exit 1
-fi
-
-gui_pids=()
-
-gui_cleanup()
+# Starts a private Xvfb on a display number it picks itself (-displayfd, so
+# that parallel runs never race for a number) and sets GUI_XVFB_DISPLAY
+# (":N") and GUI_XVFB_PID. The server takes clients once it has told the
+# number. -noreset: a client that connects as the last one leaves must not
+# find the server resetting. The caller stops it.
+gui_start_xvfb()
 {
-    # Programs started from $(gui_start) are recorded in a file: a subshell
-    # cannot add to gui_pids.
-    if [[ -n "${GUI_HOME:-}" && -f "$GUI_HOME/.pids" ]]; then
-        while read -r pid; do gui_pids+=("$pid"); done < "$GUI_HOME/.pids"
+    local numberfile n=""
+    numberfile="$(mktemp /tmp/ot-xvfb-display.XXXXXX)"
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+    GUI_XVFB_PID=$!
+    for _ in $(seq 200); do
+        read -r n < "$numberfile" && [[ -n "$n" ]] && break
+        kill -0 "$GUI_XVFB_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    rm -f "$numberfile"
+    if [[ ! "$n" =~ ^[0-9]+$ ]]; then
+        kill "$GUI_XVFB_PID" 2>/dev/null
+        echo "Xvfb did not start" >&2
+        return 1
     fi
-    for pid in "${gui_pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    # Not all of them are our children: wait for them to be gone.
-    for pid in "${gui_pids[@]}"; do
-        for _ in $(seq 100); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.05
-        done
-    done
-    sleep 0.1
-    [[ -n "${GUI_HOME:-}" ]] && rm -rf "$GUI_HOME" 2>/dev/null
-    return 0
+    GUI_XVFB_DISPLAY=":$n"
 }
-trap gui_cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Runs a command every 50 ms until it succeeds, for at most the given whole
+# number of seconds. Usage: gui_until 5 test -f "$file"
+gui_until()
+{
+    local tries=$(($1 * 20))
+    shift
+    until "$@"; do
+        tries=$((tries - 1))
+        ((tries > 0)) || return 1
+        sleep 0.05
+    done
+}
 
 # A fresh, empty HOME for the program under test.
 gui_fresh_home()
@@ -57,34 +68,30 @@ gui_start_openbox()
     gui_wm_running && return 0
     openbox --sm-disable >/dev/null 2>&1 &
     gui_pids+=($!)
-    for _ in $(seq 100); do
-        gui_wm_running && return 0
-        sleep 0.05
-    done
-    fail "openbox did not start"
+    gui_until 5 gui_wm_running || fail "openbox did not start"
 }
 
 # Starts the installer with HOME=$GUI_HOME and prints the id of its window.
-# Usage: wid=$(gui_start /path/to/ot_installer)
+# Usage: wid=$(gui_start /path/to/ot_installer); pid=$(gui_last_pid)
+# What the wrapper records (every pid started, the last one, each exit
+# status) stays in $GUI_STATE, outside the HOME under test.
 gui_start()
 {
     local exe="$1"
-    rm -f "$GUI_HOME/.last_pid"
-    # The wrapper keeps the program's exit status in .exit.<pid>.
+    rm -f "$GUI_STATE/last_pid"
+    # The wrapper keeps the program's exit status in exit.<pid>. Each record
+    # is written whole, then renamed into place.
     (
         HOME="$GUI_HOME" "$exe" >/dev/null 2>&1 &
         app=$!
-        echo "$app" > "$GUI_HOME/.last_pid"
-        echo "$app" >> "$GUI_HOME/.pids"
+        echo "$app" >> "$GUI_STATE/pids"
+        echo "$app" > "$GUI_STATE/last_pid.new" && mv "$GUI_STATE/last_pid.new" "$GUI_STATE/last_pid"
         wait "$app"
-        echo $? > "$GUI_HOME/.exit.$app"
+        echo $? > "$GUI_STATE/exit.$app.new" && mv "$GUI_STATE/exit.$app.new" "$GUI_STATE/exit.$app"
     ) >/dev/null 2>&1 &
-    for _ in $(seq 100); do
-        [[ -s "$GUI_HOME/.last_pid" ]] && break
-        sleep 0.01
-    done
+    gui_until 5 test -s "$GUI_STATE/last_pid" || fail "could not start $exe"
     local app
-    app="$(cat "$GUI_HOME/.last_pid")"
+    app="$(gui_last_pid)"
 
     # The framework may map a first window and replace it while it sets up
     # the native title bar, and may show it at its smallest size for a
@@ -110,18 +117,15 @@ gui_start()
     fail "no window from $exe"
 }
 
+# The pid of the program that gui_start started last.
+gui_last_pid() { cat "$GUI_STATE/last_pid"; }
+
 # Waits up to 8 s for a program started by gui_start to end; prints its exit
 # status, or fails when it is still running.
 gui_wait_exit()
 {
-    for _ in $(seq 160); do
-        if [[ -f "$GUI_HOME/.exit.$1" ]]; then
-            cat "$GUI_HOME/.exit.$1"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
+    gui_until 8 test -f "$GUI_STATE/exit.$1" || return 1
+    cat "$GUI_STATE/exit.$1"
 }
 
 # Client-area size of a window as "WxH".
@@ -147,32 +151,92 @@ gui_wait_square()
     return 1
 }
 
-# Screenshot of a window's client area to a PNG file.
-# The framework draws through shared memory, which a grab of the window
-# itself misses: grab the screen and crop to the window.
+# A window's client area on the screen as "WxH+X+Y"; fails when it is gone.
+gui_geometry()
+{
+    local geometry
+    geometry="$(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h "+" x "+" y}')"
+    [[ "$geometry" =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]] || return 1
+    echo "$geometry"
+}
+
+# Screenshot of a window's client area to a PNG file; fails when the window
+# is gone. The framework draws through shared memory, which a grab of the
+# window itself misses: grab the screen and crop to the window.
 gui_shot()
 {
     local geometry
-    geometry="$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h "+" x "+" y}')"
+    geometry="$(gui_geometry "$1")" || return 1
     import -silent -window root -crop "$geometry" +repage "$2"
 }
 
-# "R G B" of one pixel of a PNG, in 0..255.
-gui_pixel()
+# The format that makes ImageMagick print "R G B" (0..255) per point.
+gui_pixel_format()
 {
-    convert "$1" -format "%[fx:round(255*p{$2,$3}.r)] %[fx:round(255*p{$2,$3}.g)] %[fx:round(255*p{$2,$3}.b)]\n" info:
+    while (($# >= 2)); do
+        printf '%s' "%[fx:round(255*p{$1,$2}.r)] %[fx:round(255*p{$1,$2}.g)] %[fx:round(255*p{$1,$2}.b)]\n"
+        shift 2
+    done
 }
 
-# Succeeds when pixel (x, y) of a PNG is within 3 per channel of #RRGGBB.
+# "R G B" of pixels of a PNG, in 0..255, one line per point.
+# Usage: gui_pixel shot.png x y [x y ...]
+gui_pixel()
+{
+    local file="$1"
+    shift
+    convert "$file" -format "$(gui_pixel_format "$@")" info:
+}
+
+# The same, read straight off a window on the screen, with no file between.
+# Usage: gui_window_pixel <window id> x y [x y ...]
+gui_window_pixel()
+{
+    local geometry
+    geometry="$(gui_geometry "$1")" || return 1
+    shift
+    import -silent -window root -crop "$geometry" +repage -format "$(gui_pixel_format "$@")" info:
+}
+
+# The pixel check: succeeds when each pixel (x, y) of a PNG is within
+# GUI_TOLERANCE (default 3) per channel of its #RRGGBB. After a miss,
+# GUI_MISS tells which pixel and what it was.
+# Usage: gui_looks shot.png x y RRGGBB [x y RRGGBB ...]
+gui_looks() { gui_match_pixels gui_pixel "$@"; }
+
+# The same check on what a window shows now.
+# Usage: gui_window_looks <window id> x y RRGGBB [x y RRGGBB ...]
+gui_window_looks() { gui_match_pixels gui_window_pixel "$@"; }
+
+gui_match_pixels()
+{
+    local reader="$1" source="$2"
+    shift 2
+    local -a points=() wants=()
+    while (($# >= 3)); do
+        points+=("$1" "$2")
+        wants+=("$3")
+        shift 3
+    done
+    local tolerance="${GUI_TOLERANCE:-3}" i=0 r g b hex dr dg db
+    GUI_MISS=""
+    while read -r r g b; do
+        hex="${wants[i]}"
+        dr=$((r - 16#${hex:0:2})) dg=$((g - 16#${hex:2:2})) db=$((b - 16#${hex:4:2}))
+        if ((dr < -tolerance || dr > tolerance || dg < -tolerance || dg > tolerance || db < -tolerance || db > tolerance)); then
+            GUI_MISS="(${points[2 * i]},${points[2 * i + 1]}): got $r $g $b, want #$hex"
+            return 1
+        fi
+        i=$((i + 1))
+    done < <("$reader" "$source" "${points[@]}" 2>/dev/null)
+    ((i == ${#wants[@]})) || { GUI_MISS="cannot read the pixels of $source"; return 1; }
+}
+
+# Fails the test unless pixel (x, y) of a PNG is within 3 per channel of #RRGGBB.
 gui_expect_pixel()
 {
     local file="$1" x="$2" y="$3" hex="$4" what="$5"
-    local want_r=$((16#${hex:0:2})) want_g=$((16#${hex:2:2})) want_b=$((16#${hex:4:2}))
-    local r g b
-    read -r r g b <<< "$(gui_pixel "$file" "$x" "$y")"
-    if (( ${r} - want_r > 3 || want_r - ${r} > 3 || ${g} - want_g > 3 || want_g - ${g} > 3 || ${b} - want_b > 3 || want_b - ${b} > 3 )); then
-        fail "$what at ($x,$y): got $r $g $b, want #$hex"
-    fi
+    gui_looks "$file" "$x" "$y" "$hex" || fail "$what at $GUI_MISS"
 }
 
 # Text in a rectangle of a PNG, read by tesseract as one line: the crop is
@@ -193,3 +257,41 @@ gui_ocr()
         -resize 400% -negate -threshold 50% -bordercolor white -border 20 "$prepared"
     tesseract "$prepared" - --psm 7 2>/dev/null | tr '\n' ' ' | sed 's/ *$//'
 }
+
+gui_cleanup()
+{
+    # Programs started from $(gui_start) are recorded in a file: a subshell
+    # cannot add to gui_pids.
+    local pids=("${gui_pids[@]}") pid
+    if [[ -f "$GUI_STATE/pids" ]]; then
+        while read -r pid; do pids+=("$pid"); done < "$GUI_STATE/pids"
+    fi
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    # Not all of them are our children: wait for them to be gone, and for
+    # gui_start's wrappers to have written what they keep.
+    for pid in "${pids[@]}"; do
+        gui_until 5 eval "! kill -0 $pid 2>/dev/null" || true
+    done
+    if [[ -f "$GUI_STATE/pids" ]]; then
+        while read -r pid; do gui_until 2 test -f "$GUI_STATE/exit.$pid" || true; done < "$GUI_STATE/pids"
+    fi
+    [[ -n "${GUI_XVFB_PID:-}" ]] && kill "$GUI_XVFB_PID" 2>/dev/null
+    [[ -n "${GUI_HOME:-}" ]] && rm -rf "$GUI_HOME" 2>/dev/null
+    rm -rf "$GUI_STATE" 2>/dev/null
+    return 0
+}
+
+[[ "${1:-}" == --functions ]] && return 0
+
+set -euo pipefail
+
+gui_pids=()
+GUI_STATE="$(mktemp -d /tmp/ot-gui-state.XXXXXX)"
+trap gui_cleanup EXIT
+
+if [[ -z "${DISPLAY:-}" ]]; then
+    gui_start_xvfb || exit 1
+    export DISPLAY="$GUI_XVFB_DISPLAY"
+fi

@@ -8,8 +8,10 @@ source "$here/lib.sh"
 exe="$1"
 keep="${2:-}"
 
+source "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
+
 gui_fresh_home
-mkdir -p "$GUI_HOME/.vst3/Pellum.vst3" # VST3 installed: blue and selected at start
+mkdir -p "$GUI_HOME/.vst3/$OT_PRODUCT_NAME.vst3" # VST3 installed: blue and selected at start
 
 xdotool mousemove 1270 1010
 wid="$(gui_start "$exe")"

@@ -12,7 +12,7 @@ gui_fresh_home
 [[ "$wm" == openbox ]] && gui_start_openbox
 
 wid="$(gui_start "$exe")"
-first_pid="$(cat "$GUI_HOME/.last_pid")"
+first_pid="$(gui_last_pid)"
 
 [[ "$(xdotool getwindowname "$wid")" == "ot_installer" ]] || fail "title is '$(xdotool getwindowname "$wid")'"
 size="$(gui_size "$wid")"
@@ -64,7 +64,7 @@ if [[ "$wm" == openbox ]]; then
     done
     [[ -n "$status" ]] || fail "the first instance still runs after its window was closed"
     [[ "$status" == 0 ]] || fail "the first instance exited with status $status"
-    kill -0 "$(cat "$GUI_HOME/.last_pid")" || fail "closing one window ended the other instance"
+    kill -0 "$(gui_last_pid)" || fail "closing one window ended the other instance"
 fi
 
 echo "window test ($wm): ok"

@@ -13,6 +13,7 @@
 #   OT_VST3_HOST   path to the built vst3 host (required)
 #   OT_LV2_HOST    path to the built lv2 host (required)
 #   OT_CLAP_SCAN   CLAP scanner, default /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
+#   OT_PRODUCT_ENV product.env of the build: name, version and LV2 URI (required)
 # Runs every check, prints "ok" or "FAIL" per check with the host's output,
 # and exits 1 if any failed. JUCE hosts want an X display: run under Xvfb.
 set -uo pipefail
@@ -23,6 +24,8 @@ if (($# != 3)); then
 fi
 : "${OT_VST3_HOST:?OT_VST3_HOST must name the vst3 host}"
 : "${OT_LV2_HOST:?OT_LV2_HOST must name the lv2 host}"
+: "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
+source "$OT_PRODUCT_ENV"
 clap_scan="${OT_CLAP_SCAN:-/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan}"
 
 # Hosts want absolute paths.
@@ -30,10 +33,10 @@ vst3_dir="$(realpath -m -- "$1")"
 clap_dir="$(realpath -m -- "$2")"
 lv2_dir="$(realpath -m -- "$3")"
 
-name="Pellum"
+name="$OT_PRODUCT_NAME"
 vendor="Orvane Tessik"
-version="3.0.14"
-lv2_uri="https://orvanetessik.com/plugins/pellum"
+version="$OT_PRODUCT_VERSION"
+lv2_uri="$OT_LV2_URI"
 lv2_uri_re="${lv2_uri//./\\.}"
 
 failures=0

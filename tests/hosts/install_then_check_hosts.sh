@@ -19,13 +19,14 @@ case "$way" in
     *) echo "unknown way: $way" >&2; exit 2 ;;
 esac
 
-for bundle in .vst3/Pellum.vst3 .clap/Pellum.clap .lv2/Pellum.lv2; do
-    folder="$home/${bundle%/*}"
-    found="$(ls -A "$folder")"
-    if [[ "$found" != "${bundle#*/}" ]]; then
-        echo "FAIL  $folder holds: $found"
+formats="$("$tool" formats)"
+[[ -n "$formats" ]] || { echo "FAIL  '$tool formats' lists nothing"; exit 1; }
+while read -r _ _ folder bundle; do
+    found="$(ls -A "$home/$folder")"
+    if [[ "$found" != "$bundle" ]]; then
+        echo "FAIL  $home/$folder holds: $found"
         exit 1
     fi
-done
+done <<< "$formats"
 
 "$check_hosts" "$home/.vst3" "$home/.clap" "$home/.lv2"

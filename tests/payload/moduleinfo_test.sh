@@ -3,7 +3,10 @@
 # shipped next to it: reading the unpacked, stripped module again gives the
 # same file, and it lists the three classes and the compatibility entry.
 # Usage: moduleinfo_test.sh <vst3_moduleinfo tool> <vst3.zip>
+# OT_PRODUCT_ENV names product.env of the build (name and version).
 set -euo pipefail
+: "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
+source "$OT_PRODUCT_ENV"
 
 tool="$1"
 archive="$2"
@@ -11,9 +14,9 @@ archive="$2"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 unzip -q "$archive" -d "$tmp"
-shipped="$tmp/Pellum.vst3/Contents/Resources/moduleinfo.json"
+shipped="$tmp/$OT_PRODUCT_NAME.vst3/Contents/Resources/moduleinfo.json"
 
-"$tool" "$tmp/Pellum.vst3" "$tmp/fresh.json"
+"$tool" "$tmp/$OT_PRODUCT_NAME.vst3" "$tmp/fresh.json"
 if ! cmp -s "$shipped" "$tmp/fresh.json"; then
     echo "FAIL: the shipped moduleinfo.json differs from what the shipped module reports:"
     diff "$shipped" "$tmp/fresh.json" || true
@@ -35,8 +38,8 @@ actual_classes="$(sed -n 's/^ *"CID": "\([0-9A-F]*\)",$/\1/p; s/^ *"Category": "
 [[ "$actual_classes" == "$(printf '%s\n' "${classes[@]}")" ]] || fail "classes are:"$'\n'"$actual_classes"
 
 for expected in \
-    '"Name": "Pellum",' \
-    '"Version": "3.0.14",' \
+    "\"Name\": \"$OT_PRODUCT_NAME\"," \
+    "\"Version\": \"$OT_PRODUCT_VERSION\"," \
     '"Vendor": "Orvane Tessik",' \
     "\"Compatibility\": [{\"New\": \"$component\", \"Old\": []}],"; do
     grep -qF -- "$expected" "$shipped" || fail "no line with $expected"

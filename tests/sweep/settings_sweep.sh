@@ -16,6 +16,7 @@ app_locale=(-u LC_ALL)
 export LC_ALL=C
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../gui/lib.sh" --functions
 source "$here/cases.sh"
 
 exe="$(realpath "$1")"
@@ -52,12 +53,9 @@ rm -rf "$keep"
 displays=()
 [[ -n "${DISPLAY:-}" ]] && displays+=("$DISPLAY")
 while (( ${#displays[@]} < jobs )); do
-    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
-    xvfb_pids+=($!)
-    for _ in $(seq 100); do [[ -s "$work/displayfd" ]] && break; sleep 0.05; done
-    [[ -s "$work/displayfd" ]] || { echo "Xvfb did not start" >&2; exit 2; }
-    displays+=(":$(head -1 "$work/displayfd")")
-    rm -f "$work/displayfd"
+    gui_start_xvfb || exit 2
+    xvfb_pids+=("$GUI_XVFB_PID")
+    displays+=("$GUI_XVFB_DISPLAY")
 done
 
 # An X server resets when its last client leaves, and a program that connects
@@ -164,20 +162,9 @@ record_path() { local k; p="$1"; for k in 1 2 3 4 5; do p="${p#*$'\t'}"; done; }
 # (300,2) and the background at (450,350).
 painted()
 {
-    local pid="$1" w g px
-    for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-        g="$(xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h "+" x "+" y}')"
-        [[ "$g" =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]] || continue
-        px="$(import -silent -window root -crop "$g" +repage -format \
-            '%[fx:round(255*p{300,2}.r)] %[fx:round(255*p{300,2}.g)] %[fx:round(255*p{300,2}.b)] %[fx:round(255*p{450,350}.r)] %[fx:round(255*p{450,350}.g)] %[fx:round(255*p{450,350}.b)]' \
-            info: 2>/dev/null)" || continue
-        local want=(0 148 216 17 17 17) got i ok=1
-        read -r -a got <<< "$px"
-        (( ${#got[@]} == 6 )) || continue
-        for i in 0 1 2 3 4 5; do
-            (( got[i] - want[i] > 3 || want[i] - got[i] > 3 )) && ok=0
-        done
-        (( ok )) && return 0
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+        gui_window_looks "$w" 300 2 0094d8 450 350 111111 && return 0
     done
     return 1
 }

@@ -1,5 +1,6 @@
 #include "EngineTestSupport.h"
 #include "MainComponent.h"
+#include "OnScreen.h"
 #include "panel_success.h"
 
 using namespace enginetest;
@@ -8,18 +9,9 @@ namespace
 {
     // The installer view's buttons, clicked the way the framework delivers a
     // click: straight into buttonClicked on the message thread.
-    class InstallActions : public TempHome
+    class InstallActions : public OnScreen
     {
     protected:
-        static void click (MainComponent& view, const juce::String& name)
-        {
-            for (int i = 0; i < 9; ++i)
-                if (auto* b = dynamic_cast<juce::Button*> (view.getChildComponent (i)); b != nullptr && b->getName() == name)
-                    return view.buttonClicked (b);
-
-            ADD_FAILURE() << "no button " << name;
-        }
-
         static std::array<bool, 3> selection (const MainComponent& view)
         {
             return { view.isSelected (0), view.isSelected (1), view.isSelected (2) };

@@ -1,17 +1,17 @@
 #pragma once
 
 #include "TempHome.h"
+#include "ViewDriver.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <stdexcept>
 
-#include <cstdlib>
-
-// A component shown in its own window on the test display, driven with a
-// real pointer: xdotool moves and presses it, the X server delivers the events.
+// A fresh HOME, and components shown in their own window on the test display
+// when a test wants them there, driven with a real pointer (ViewDriver.h);
+// the driver's failures become test failures here.
 class OnScreen : public TempHome
 {
 protected:
-    static void pump (int ms = 150) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    static void pump (int ms = 150) { ot::driver::pump (ms); }
 
     // Shows c as the content of a window, at the window's origin, as the
     // main window holds the view.
@@ -38,43 +38,34 @@ protected:
 
     std::unique_ptr<juce::Component> window;
 
-    static void xdotool (const juce::String& args)
+    static void expectOk (const juce::Result& r) { EXPECT_TRUE (r.wasOk()) << r.getErrorMessage(); }
+
+    // A named child that must be there.
+    static juce::Component& child (const juce::Component& parent, const juce::String& name)
     {
-        const auto command = "xdotool " + args;
-        ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
+        auto* c = ot::driver::find (parent, name);
+        if (c == nullptr)
+            throw std::runtime_error (("no child " + name).toStdString());
+        return *c;
     }
 
-    // Moves the pointer to a point given in c's own coordinates.
-    static void pointAt (const juce::Component& c, juce::Point<int> local)
-    {
-        const auto screen = c.localPointToGlobal (local);
-        xdotool ("mousemove " + juce::String (screen.x) + " " + juce::String (screen.y));
-        pump();
-    }
+    static void click (juce::Component& parent, const juce::String& name) { expectOk (ot::driver::click (parent, name)); }
 
-    static void pointAtCentreOf (const juce::Component& c) { pointAt (*c.getParentComponent(), c.getBounds().getCentre()); }
+    static void xdotool (const juce::String& args) { expectOk (ot::driver::xdotool (args)); }
+    static void pointAt (const juce::Component& c, juce::Point<int> local) { expectOk (ot::driver::pointAt (c, local)); }
+    static void pointAtCentreOf (const juce::Component& c) { expectOk (ot::driver::pointAtCentreOf (c)); }
+    static void press() { expectOk (ot::driver::press()); }
+    static void release() { expectOk (ot::driver::release()); }
+    static void pointAway() { expectOk (ot::driver::park()); }
 
-    static void press() { xdotool ("mousedown 1"), pump(); }
-    static void release() { xdotool ("mouseup 1"), pump(); }
-
-    // Far away from every test window.
-    static void pointAway() { xdotool ("mousemove 1270 1010"), pump(); }
-
-    static juce::Colour pixel (juce::Component& c, int x, int y)
-    {
-        return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f).getPixelAt (x, y);
-    }
+    static juce::Colour pixel (juce::Component& c, int x, int y) { return ot::driver::pixel (c, x, y); }
+    static juce::Colour over (juce::Colour background, juce::Colour top) { return ot::driver::over (background, top); }
 
     static ::testing::AssertionResult near (juce::Colour got, juce::Colour want, int tolerance = 3)
     {
-        const auto d = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b); };
-        if (d (got.getRed(), want.getRed()) <= tolerance && d (got.getGreen(), want.getGreen()) <= tolerance
-            && d (got.getBlue(), want.getBlue()) <= tolerance)
+        if (ot::driver::near (got, want, tolerance))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "got #" << got.toDisplayString (false) << ", want #"
                                              << want.toDisplayString (false);
     }
-
-    // A translucent palette colour as it shows over the view's background.
-    static juce::Colour over (juce::Colour background, juce::Colour top) { return background.overlaidWith (top); }
 };

@@ -5,26 +5,17 @@
 
 using namespace ot::palette;
 
-namespace
+// Each click is followed by a short run of the message loop, as a click
+// through the event queue would be.
+class Panels : public OnScreen
 {
-    juce::Button* button (juce::Component& parent, const juce::String& name)
+protected:
+    static void click (juce::Component& parent, const juce::String& name)
     {
-        for (auto* c : parent.getChildren())
-            if (c->getName() == name)
-                return dynamic_cast<juce::Button*> (c);
-        return nullptr;
+        OnScreen::click (parent, name);
+        pump (50);
     }
-
-    void click (juce::Component& parent, const juce::String& name)
-    {
-        auto* b = button (parent, name);
-        ASSERT_NE (b, nullptr) << name;
-        b->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-} // namespace
-
-using Panels = OnScreen;
+};
 
 TEST_F (Panels, LicenceAndSupportCoverTheViewAndCloseWhileStillOwned)
 {
@@ -183,7 +174,7 @@ TEST_F (Panels, ProbePoints)
     auto& support = *view.getSupportPanel();
     const juce::Point<int> tile { 63, 120 }; // inside the Discord tile, beside its icon
     EXPECT_TRUE (near (pixel (support, tile.x, tile.y), over (colorDark1, colorLight2.withAlpha (0.5f))));
-    pointAtCentreOf (*button (support, "DISCORD"));
+    pointAtCentreOf (child (support, "DISCORD"));
     EXPECT_TRUE (near (pixel (support, tile.x, tile.y), over (colorDark1, colorLight2.withAlpha (0.75f))));
     xdotool ("mousedown 1");
     pump();
@@ -231,7 +222,7 @@ TEST_F (Panels, ResultCardTellsTheOutcomeAndFadesAway)
     pump (3500);
     EXPECT_FALSE (card->isVisible());
     EXPECT_EQ (view.getNumChildComponents(), 11) << "the fade's snapshot is gone";
-    pointAtCentreOf (*button (view, "LV2"));
+    pointAtCentreOf (child (view, "LV2"));
     press();
     release();
     EXPECT_TRUE (view.isSelected (2));

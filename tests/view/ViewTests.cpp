@@ -5,17 +5,6 @@
 
 using namespace ot::palette;
 
-namespace
-{
-    juce::Component* child (MainComponent& view, const juce::String& name)
-    {
-        for (auto* c : view.getChildren())
-            if (c->getName() == name)
-                return c;
-        return nullptr;
-    }
-} // namespace
-
 //==============================================================================
 struct LayoutCase
 {
@@ -35,7 +24,7 @@ TEST_P (Layout, PlacesEveryElementInUnits)
     view.setSize (c.size, c.size);
 
     EXPECT_EQ (view.getUnit(), (float) c.size / 100.0f);
-    auto* element = juce::String (c.element) == "label" ? &view.getVersionLabel() : child (view, c.element);
+    auto* element = juce::String (c.element) == "label" ? &view.getVersionLabel() : ot::driver::find (view, c.element);
     ASSERT_NE (element, nullptr);
     EXPECT_EQ (element->getBounds(), c.bounds) << c.element << " at " << c.size;
 }
@@ -95,13 +84,13 @@ TEST_F (Hover, HintsFollowThePointer)
 
     for (const auto& [name, hint] : hints)
     {
-        pointAtCentreOf (*child (view, name));
+        pointAtCentreOf (child (view, name));
         EXPECT_EQ (view.getHintText(), hint) << name;
     }
 
     // SELECT_ALL has no hint of its own: the line keeps what it has, also
     // when the pill is pressed.
-    pointAtCentreOf (*child (view, "SELECT_ALL"));
+    pointAtCentreOf (child (view, "SELECT_ALL"));
     view.getVersionLabel().setText ("kept", juce::dontSendNotification);
     press();
     release();
@@ -111,7 +100,7 @@ TEST_F (Hover, HintsFollowThePointer)
     pointAt (view, { 300, 380 });
     EXPECT_EQ (view.getHintText(), "");
 
-    pointAtCentreOf (*child (view, "EULA"));
+    pointAtCentreOf (child (view, "EULA"));
     pointAway();
     EXPECT_EQ (view.getHintText(), "");
 }
@@ -130,7 +119,7 @@ TEST_F (Hover, FillsShowThePointerState)
     EXPECT_TRUE (near (pixel (view, eulaFill.x, eulaFill.y), idleGrey));
     EXPECT_TRUE (near (pixel (view, selectFill.x, selectFill.y), over (colorDark1, colorLight2.withAlpha (0.1f))));
 
-    pointAtCentreOf (*child (view, "EULA"));
+    pointAtCentreOf (child (view, "EULA"));
     EXPECT_TRUE (near (pixel (view, eulaFill.x, eulaFill.y), over (colorDark1, colorLight2.withAlpha (0.75f))));
     press();
     EXPECT_TRUE (near (pixel (view, eulaFill.x, eulaFill.y), colorHighlight1));
@@ -138,7 +127,7 @@ TEST_F (Hover, FillsShowThePointerState)
     if (auto* panel = view.getEulaPanel())
         view.removeChildComponent (panel);
 
-    pointAtCentreOf (*child (view, "SELECT_ALL"));
+    pointAtCentreOf (child (view, "SELECT_ALL"));
     EXPECT_TRUE (near (pixel (view, selectFill.x, selectFill.y), over (colorDark1, colorLight2.withAlpha (0.1f))))
         << "hovering alone leaves the pill as it is";
     press();
@@ -183,7 +172,7 @@ TEST_F (Painting, SolidAreasHaveTheirColours)
         EXPECT_TRUE (near (pixel (view, p.at.x, p.at.y), p.colour)) << p.what;
 
     // Selecting a row outlines it in yellow; the fill stays.
-    view.buttonClicked (dynamic_cast<juce::Button*> (child (view, "VST3")));
+    click (view, "VST3");
     EXPECT_TRUE (near (pixel (view, 24, 210), colorHighlight3));
     EXPECT_TRUE (near (pixel (view, 150, 185), grey));
 }
@@ -192,7 +181,7 @@ TEST_F (Painting, InstallCaptionReadsUninstallWhileShiftIsHeld)
 {
     MainComponent view;
     const auto u = view.getUnit();
-    const auto caption = child (view, "INSTALL")->getBounds().toFloat().translated (0.0f, 3.5f * u);
+    const auto caption = child (view, "INSTALL").getBounds().toFloat().translated (0.0f, 3.5f * u);
     // Below the tile, where only the caption is drawn.
     const juce::Rectangle<int> strip (500, 502, 92, 22);
 
