@@ -15,7 +15,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 command -v strace >/dev/null || skip "strace is not installed"
 make_refs
-(($#)) && formats=("$@")
+swept=("${formats[@]}")
+(($#)) && swept=("$@")
 
 calls=(rename renameat renameat2 mkdir mkdirat unlink unlinkat rmdir fsync)
 runs=0
@@ -23,19 +24,28 @@ runs=0
 sweep()
 {
     local f="$1" pass="$2" extra=() call total n folder what state
-    [[ "$pass" == fallback ]] && extra=(-e inject=renameat2:error=EINVAL)
     folder="$scratch/home/${ext[$f]}"
 
     for call in "${calls[@]}"; do
+        # strace tampers only with traced calls, so renameat2 is traced too
+        # (this later trace option replaces the one for the call alone).
+        if [[ "$pass" == fallback ]]; then
+            [[ "$call" == renameat2 ]] && continue
+            extra=(-e "trace=$call,renameat2" -e inject=renameat2:error=EINVAL)
+        fi
         reset_folder "$f" "$folder"
         # shellcheck disable=SC2046
         total="$(count_calls "$call" "${extra[@]}" -- "$tool" engine install $(only "$f" "$folder"))"
         for ((n = 1; n <= total; n++)); do
             what="$f $pass: kill at $call #$n of $total"
             reset_folder "$f" "$folder"
+            # In a subshell of its own, which takes the news of the kill.
             # shellcheck disable=SC2046
-            strace -qq -o /dev/null -e trace="$call" "${extra[@]}" -e inject="$call:signal=SIGKILL:when=$n" \
-                "$tool" engine install $(only "$f" "$folder") >/dev/null 2>&1
+            (
+                strace -qq -o /dev/null -e trace="$call" "${extra[@]}" -e inject="$call:signal=SIGKILL:when=$n" \
+                    "$tool" engine install $(only "$f" "$folder")
+                true
+            ) >/dev/null 2>&1
             runs=$((runs + 1))
 
             if [[ "$pass" == fallback ]]; then
@@ -52,7 +62,7 @@ sweep()
     done
 }
 
-for f in "${formats[@]}"; do
+for f in "${swept[@]}"; do
     sweep "$f" atomic
     sweep "$f" fallback
 done

@@ -48,7 +48,8 @@ tree_sig()
         cd "$(dirname "$path")" || exit 1
         local name
         name="$(basename "$path")"
-        find "$name" -printf '%p %y %m %s %l\n' | LC_ALL=C sort
+        # A folder's size depends on the file system, so only files show one.
+        find "$name" \( -type d -printf '%p d %m\n' \) -o -printf '%p %y %m %s %l\n' | LC_ALL=C sort
         find "$name" -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum
     )
 }
