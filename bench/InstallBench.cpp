@@ -19,10 +19,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -49,11 +51,30 @@ namespace
         return all;
     }();
 
-    long peakRssKb()
+    // A field of /proc/self/status in KB, such as "VmRSS" or "VmHWM".
+    long statusKb (const char* field)
     {
-        rusage usage {};
-        getrusage (RUSAGE_SELF, &usage);
-        return usage.ru_maxrss;
+        const auto lines = juce::StringArray::fromLines (juce::File ("/proc/self/status").loadFileAsString());
+
+        for (const auto& line : lines)
+            if (line.startsWith (juce::String (field) + ":"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+        return 0;
+    }
+
+    // getrusage's peak keeps the pages the process had before its exec (a
+    // fork of this bench), so the child resets its own peak and reads it
+    // from /proc instead.
+    void resetPeakRss()
+    {
+        const auto fd = ::open ("/proc/self/clear_refs", O_WRONLY);
+
+        if (fd >= 0)
+        {
+            (void) ::write (fd, "5", 1);
+            ::close (fd);
+        }
     }
 
     double now()
@@ -91,7 +112,8 @@ namespace
     // only for its own step.
     int runEngineOnce (const juce::File& home, const juce::File& archives)
     {
-        const auto idle = peakRssKb();
+        resetPeakRss();
+        const auto idle = statusKb ("VmRSS");
         std::vector<juce::Result> outcomes;
         const auto start = now();
 
@@ -114,7 +136,7 @@ namespace
             if (o.failed())
                 std::cerr << "install failed: " << o.getErrorMessage() << std::endl;
 
-        std::printf ("%ld %ld %.6f %d\n", idle, peakRssKb(), seconds, ot::install::allSucceeded (outcomes) ? 1 : 0);
+        std::printf ("%ld %ld %.6f %d\n", idle, statusKb ("VmHWM"), seconds, ot::install::allSucceeded (outcomes) ? 1 : 0);
         return 0;
     }
 
@@ -273,7 +295,7 @@ namespace
         std::printf ("  %-28s %10.3f %10.3f %10.3f\n", "unzip -o -q (3 processes)", unzip,
                      *std::min_element (unzipTimes.begin(), unzipTimes.end()), *std::max_element (unzipTimes.begin(), unzipTimes.end()));
         std::printf ("  time ratio engine/unzip: %.2f (goal <= 1.00) %s\n", engine / unzip, engine <= unzip ? "ok" : "OVER");
-        std::printf ("  engine process memory (ru_maxrss): idle %ld KB, peak %ld KB, growth %ld KB; "
+        std::printf ("  engine process memory (VmRSS, VmHWM): idle %ld KB, peak %ld KB, growth %ld KB; "
                      "budget one archive + 10 MB = %ld KB %s\n",
                      idleKb, peakKb, peakKb - idleKb, budgetKb, peakKb - idleKb <= budgetKb ? "ok" : "OVER");
         std::printf ("  unzip's own peak RSS: %ld KB\n", unzipPeakKb);

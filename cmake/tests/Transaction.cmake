@@ -7,10 +7,16 @@ set(ot_tx_env "OT_INSTALL_TOOL=$<TARGET_FILE:ot_install_tool>")
 
 add_executable(ot_power_cut tests/transaction/power_cut.c)
 
-ot_add_test(transaction.kill_sweep LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
-    COMMAND "${ot_tx}/kill_sweep_test.sh")
-ot_add_test(transaction.error_sweep LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
-    COMMAND "${ot_tx}/error_sweep_test.sh" clap)
+# The sweeps fail system calls of the whole process, the sanitizers' own
+# included (their exit-time checks abort on a failed read): not under them.
+if(NOT OT_SANITIZE)
+    ot_add_test(transaction.kill_sweep LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
+        COMMAND "${ot_tx}/kill_sweep_test.sh")
+    foreach(format clap vst3)
+        ot_add_test(transaction.error_sweep.${format} LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
+            COMMAND "${ot_tx}/error_sweep_test.sh" ${format})
+    endforeach()
+endif()
 ot_add_test(transaction.power_cut LABEL core TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>")
 ot_add_test(transaction.bind_mount LABEL core TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}

@@ -92,14 +92,11 @@ namespace ot::install
             return second.wasOk() ? first : Result::fail (first.getErrorMessage() + "; " + second.getErrorMessage());
         }
 
-        // Removes a staging folder and syncs the format folder, so that it does
-        // not come back after a power cut.
+        // Removes a staging folder. Not synced: should a power cut bring it
+        // back, the recovery removes it again.
         Result removeStaging (const Folder& folder, const std::string& name)
         {
-            if (auto r = fs::removeTree (folder.fd, name.c_str(), folder.mount, folder.pathOf (name)); r.failed())
-                return r;
-
-            return fs::sync (folder.fd, folder.path);
+            return fs::removeTree (folder.fd, name.c_str(), folder.mount, folder.pathOf (name));
         }
 
         // Moves a bundle into the empty bundle path, never over anything.
@@ -209,11 +206,14 @@ namespace ot::install
         }
 
         //==============================================================================
+        constexpr juce::int64 writeBackChunk = 1 << 20;
+
         // Writes one file entry and checks it: every write, the byte count and
-        // the CRC-32 against the directory, the sync and the close. JUCE's own
-        // unpacker checks none of these, so a full disk would pass as success.
+        // the CRC-32 against the directory. JUCE's own unpacker checks none of
+        // these, so a full disk would pass as success there.
+        // The file stays open in fd for the sync that follows the whole unpack.
         Result writeFileEntry (juce::ZipFile& zip, int index, const DirectoryEntry& info, const juce::String& target,
-                               juce::HeapBlock<char>& buffer, int bufferSize)
+                               juce::HeapBlock<char>& buffer, int bufferSize, fs::Descriptor& fd)
         {
             std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
 
@@ -226,8 +226,8 @@ namespace ot::install
                 return errno == EEXIST ? Result::fail ("entry \"" + info.name + "\" collides with another entry")
                                        : fs::failure (target);
 
-            fs::Descriptor fd (handle);
-            juce::int64 written = 0;
+            fd.reset (handle);
+            juce::int64 written = 0, flushed = 0;
             auto crc = crc32 (0, nullptr, 0);
 
             for (;;)
@@ -258,6 +258,17 @@ namespace ot::install
 
                     p += n;
                 }
+
+                // Starts writing back what is written while the rest is still
+                // being inflated, so that the sync below has little left to wait
+                // for (as dpkg does).
+                if (written - flushed >= writeBackChunk)
+                {
+                    if (::sync_file_range (fd.get(), flushed, written - flushed, SYNC_FILE_RANGE_WRITE) != 0)
+                        return fs::failure (target);
+
+                    flushed = written;
+                }
             }
 
             if (written != info.uncompressedSize)
@@ -273,14 +284,6 @@ namespace ot::install
             const struct timespec times[2] = { { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000 },
                                                { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000 } };
             (void) ::futimens (fd.get(), times);
-
-            // On disk before the bundle can be renamed into place.
-            if (auto r = fs::sync (fd.get(), target); r.failed())
-                return r;
-
-            if (! fd.close())
-                return fs::failure (target);
-
             return Result::ok();
         }
 
@@ -308,10 +311,32 @@ namespace ot::install
             return Result::ok();
         }
 
+        // What an unpack wrote: the files, still open, and the folders made.
+        struct Written
+        {
+            std::vector<std::unique_ptr<fs::Descriptor>> files;
+            std::vector<juce::String> fileNames, folders;
+        };
+
+        constexpr size_t maxOpenFiles = 32;
+
+        Result syncAndClose (Written& written, size_t index)
+        {
+            auto& fd = *written.files[index];
+
+            if (! fd.isOpen())
+                return Result::ok();
+
+            if (auto r = fs::sync (fd.get(), written.fileNames[index]); r.failed())
+                return r;
+
+            return fd.close() ? Result::ok() : fs::failure (written.fileNames[index]);
+        }
+
         // Unpacks the whole archive into staging/partial, entry by entry in
         // stored order: the bundle's top-level name becomes "partial".
         Result unpack (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const juce::String& staging,
-                       std::vector<juce::String>& made)
+                       Written& written)
         {
             constexpr int bufferSize = 1 << 18;
             juce::HeapBlock<char> buffer ((size_t) bufferSize);
@@ -329,31 +354,45 @@ namespace ot::install
 
                 if (isFolder)
                 {
-                    if (auto r = makeStagedFolder (staging, relative, made); r.failed())
+                    if (auto r = makeStagedFolder (staging, relative, written.folders); r.failed())
                         return r;
 
                     continue;
                 }
 
                 if (relative.containsChar ('/'))
-                    if (auto r = makeStagedFolder (staging, relative.upToLastOccurrenceOf ("/", false, false), made); r.failed())
+                    if (auto r = makeStagedFolder (staging, relative.upToLastOccurrenceOf ("/", false, false), written.folders);
+                        r.failed())
                         return r;
 
-                if (auto r = writeFileEntry (zip, i, info, staging + "/" + relative, buffer, bufferSize); r.failed())
+                // A bundle of many files is synced as it goes, a few at a time,
+                // to stay clear of the limit on open files.
+                if (written.files.size() >= maxOpenFiles)
+                    if (auto r = syncAndClose (written, written.files.size() - maxOpenFiles); r.failed())
+                        return r;
+
+                written.files.push_back (std::make_unique<fs::Descriptor>());
+                written.fileNames.push_back (staging + "/" + relative);
+
+                if (auto r = writeFileEntry (zip, i, info, written.fileNames.back(), buffer, bufferSize, *written.files.back());
+                    r.failed())
                     return r;
             }
 
             return Result::ok();
         }
 
-        // Unpacks, syncs every folder of the new bundle, and only then names it
-        // "new" and syncs the staging folder: from here on it is complete.
+        // Unpacks, then syncs every file and every folder of the new bundle, and
+        // only then names it "new" and syncs the staging folder: from here on
+        // it is complete. The files are synced after the whole unpack, as dpkg
+        // does: the first sync waits for what is still being written back, and
+        // the others find little left to do.
         Result stage (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const juce::String& stagingPath,
                       int staging)
         {
-            std::vector<juce::String> made;
+            Written written;
 
-            if (auto r = unpack (zip, entries, stagingPath, made); r.failed())
+            if (auto r = unpack (zip, entries, stagingPath, written); r.failed())
                 return r;
 
             fs::Kind kind {};
@@ -364,7 +403,11 @@ namespace ot::install
             if (kind == fs::Kind::absent)
                 return Result::fail ("the archive did not produce the bundle");
 
-            for (auto it = made.rbegin(); it != made.rend(); ++it)
+            for (size_t i = 0; i < written.files.size(); ++i)
+                if (auto r = syncAndClose (written, i); r.failed())
+                    return r;
+
+            for (auto it = written.folders.rbegin(); it != written.folders.rend(); ++it)
             {
                 fs::Descriptor fd;
 
@@ -472,6 +515,11 @@ namespace ot::install
 
             if (result.wasOk())
                 result = fs::sync (folder.fd, folder.path);
+
+            // Gone only when lstat says so.
+            if (result.wasOk())
+                if (result = fs::lookUp (folder.fd, folder.bundle.c_str(), kind); result.wasOk() && kind != fs::Kind::absent)
+                    result = Result::fail (folder.bundlePath() + " is still there");
 
             staging.close();
             return combine (result, removeStaging (folder, stagingName));
