@@ -114,6 +114,49 @@ namespace ot::install
             return fs::renamePlain (fromDir, from, folder.fd, folder.bundle.c_str(), folder.bundlePath());
         }
 
+        // Resolves one staging folder: when the bundle path is empty and the
+        // staging folder holds a complete bundle, that bundle is put back; then
+        // the staging folder is removed. A failed put-back keeps it for later.
+        Result resolveStaging (const Folder& folder, const std::string& name)
+        {
+            fs::Kind bundleKind {}, stagingKind {};
+
+            if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), bundleKind); r.failed())
+                return r;
+
+            if (auto r = fs::lookUp (folder.fd, name.c_str(), stagingKind); r.failed())
+                return r;
+
+            if (bundleKind == fs::Kind::absent && stagingKind == fs::Kind::folder)
+            {
+                fs::Descriptor staging;
+
+                if (auto r = fs::openFolderAt (folder.fd, name.c_str(), folder.pathOf (name), staging); r.failed())
+                    return r;
+
+                for (const auto& candidate : { std::string (completeName), previousName (folder.bundleName) })
+                {
+                    fs::Kind kind {};
+
+                    if (auto r = fs::lookUp (staging.get(), candidate.c_str(), kind); r.failed())
+                        return r;
+
+                    if (kind == fs::Kind::absent)
+                        continue;
+
+                    if (auto r = putInPlace (folder, staging.get(), candidate.c_str()); r.failed())
+                        return r;
+
+                    if (auto r = fs::sync (folder.fd, folder.path); r.failed())
+                        return r;
+
+                    break;
+                }
+            }
+
+            return removeStaging (folder, name);
+        }
+
         // Resolves what interrupted steps left in the locked folder: a bundle
         // missing from its path but complete in a leftover is put back, and
         // every leftover is removed.
@@ -127,48 +170,9 @@ namespace ot::install
             const auto prefix = stagingPrefix (folder.bundleName).toStdString();
 
             for (const auto& name : names)
-            {
-                if (name.size() != prefix.size() + 6 || name.compare (0, prefix.size(), prefix) != 0)
-                    continue;
-
-                fs::Kind bundleKind {}, stagingKind {};
-
-                if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), bundleKind); r.failed())
-                    return r;
-
-                if (auto r = fs::lookUp (folder.fd, name.c_str(), stagingKind); r.failed())
-                    return r;
-
-                if (bundleKind == fs::Kind::absent && stagingKind == fs::Kind::folder)
-                {
-                    fs::Descriptor staging;
-
-                    if (auto r = fs::openFolderAt (folder.fd, name.c_str(), folder.pathOf (name), staging); r.failed())
+                if (name.size() == prefix.size() + 6 && name.compare (0, prefix.size(), prefix) == 0)
+                    if (auto r = resolveStaging (folder, name); r.failed())
                         return r;
-
-                    for (const auto& candidate : { std::string (completeName), previousName (folder.bundleName) })
-                    {
-                        fs::Kind kind {};
-
-                        if (auto r = fs::lookUp (staging.get(), candidate.c_str(), kind); r.failed())
-                            return r;
-
-                        if (kind == fs::Kind::absent)
-                            continue;
-
-                        if (auto r = putInPlace (folder, staging.get(), candidate.c_str()); r.failed())
-                            return r;
-
-                        if (auto r = fs::sync (folder.fd, folder.path); r.failed())
-                            return r;
-
-                        break;
-                    }
-                }
-
-                if (auto r = removeStaging (folder, name); r.failed())
-                    return r;
-            }
 
             return Result::ok();
         }
@@ -466,7 +470,7 @@ namespace ot::install
                                                  folder.bundlePath());
                     back.failed())
                     return Result::fail (r.getErrorMessage() + "; moving the previous bundle back failed too ("
-                                         + back.getErrorMessage() + "): the next run puts it back");
+                                         + back.getErrorMessage() + ")");
 
                 return r;
             }
@@ -580,10 +584,12 @@ namespace ot::install
                 result = fs::sync (folder.fd, folder.path);
 
             // Whatever happened, the staging folder goes: it holds the new bundle
-            // after a failure, or the old one after success.
+            // after a failure, or the old one after success. Should a failed
+            // plain-rename swap have left the bundle path empty, a complete
+            // bundle from it is put back first.
             staging.close();
 
-            if (auto r = removeStaging (folder, stagingName); r.failed())
+            if (auto r = resolveStaging (folder, stagingName); r.failed())
                 return result.wasOk() ? Result::fail ("installed, but " + r.getErrorMessage()) : combine (result, r);
 
             return result;

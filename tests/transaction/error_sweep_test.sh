@@ -10,6 +10,12 @@
 # A failed utimensat alone may succeed with other file times: times are
 # best effort.
 #
+# Then, where renameat2's flags are refused (injected EINVAL) so that the
+# plain-rename fallback runs: each renameat fails once, and from each one on
+# every renameat fails. There the bundle path may be left empty by a failed
+# run, but never with the bundle lost: the recovery alone (as at the
+# installer's start-up) must put a complete one back.
+#
 # Usage: error_sweep_test.sh [format]     (default: clap, the one-file bundle)
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -74,6 +80,31 @@ for mode in install uninstall; do
         echo "$f $mode: $call at $((total - base)) occurrences (after $base of the start-up)"
     done
 done
+
+# The plain-rename fallback.
+refused=(-e trace=renameat,renameat2 -e inject=renameat2:error=EINVAL)
+reset_folder "$f" "$folder"
+# shellcheck disable=SC2046
+total="$(count_calls renameat "${refused[@]}" -- "$tool" engine install $(only "$f" "$folder"))"
+for ((n = 1; n <= total; n++)); do
+    for when in "$n" "$n+"; do
+        what="$f install, renameat2 refused: renameat #$when of $total fails with EIO"
+        reset_folder "$f" "$folder"
+        # shellcheck disable=SC2046
+        strace -qq -o /dev/null "${refused[@]}" -e inject="renameat:error=EIO:when=$when" \
+            "$tool" engine install $(only "$f" "$folder") >"$scratch/run.log" 2>&1
+        rc=$?
+        runs=$((runs + 1))
+        ((rc > 1)) && fail "$what: the tool ended with $rc: $(cat "$scratch/run.log")"
+        if [[ "$rc" != 0 && "$(bundle_state "$f" "$bundle")" == absent ]]; then
+            # shellcheck disable=SC2046
+            "$tool" engine recover $(only "$f" "$folder") >/dev/null || fail "$what: the recovery failed"
+        fi
+        check_after install "$rc" "$what" renameat
+        rerun_expect "$f" "$folder" install new "$what"
+    done
+done
+echo "$f install, renameat2 refused: renameat failing once and from there on, at $total occurrences"
 
 ((runs > 0)) || fail "no system call was injected"
 echo "error sweep: $runs injected runs, $failures reported failure, no false success, nothing lost"
