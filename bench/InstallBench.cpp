@@ -250,7 +250,7 @@ namespace
 
         std::vector<double> engineTimes, unzipTimes;
         std::vector<long> idle, peak;
-        long unzipPeakKb = 0;
+        long unzipPeakKb = 0; // not shown: a spawned child's peak starts from this process's
         juce::int64 unpackedBytes = 0;
         bool allOk = true;
 
@@ -298,7 +298,6 @@ namespace
         std::printf ("  engine process memory (VmRSS, VmHWM): idle %ld KB, peak %ld KB, growth %ld KB; "
                      "budget one archive + 10 MB = %ld KB %s\n",
                      idleKb, peakKb, peakKb - idleKb, budgetKb, peakKb - idleKb <= budgetKb ? "ok" : "OVER");
-        std::printf ("  unzip's own peak RSS: %ld KB\n", unzipPeakKb);
 
         if (! allOk)
             std::printf ("  SOME RUNS FAILED\n");

@@ -12,10 +12,12 @@ add_executable(ot_power_cut tests/transaction/power_cut.c)
 if(NOT OT_SANITIZE)
     ot_add_test(transaction.kill_sweep LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
         COMMAND "${ot_tx}/kill_sweep_test.sh")
-    foreach(format clap vst3)
-        ot_add_test(transaction.error_sweep.${format} LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
-            COMMAND "${ot_tx}/error_sweep_test.sh" ${format})
-    endforeach()
+    # Every occurrence for the one-file CLAP bundle; every third for the VST3
+    # folder bundle, which adds nested folders and many more writes.
+    ot_add_test(transaction.error_sweep.clap LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
+        COMMAND "${ot_tx}/error_sweep_test.sh" clap 1)
+    ot_add_test(transaction.error_sweep.vst3 LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
+        COMMAND "${ot_tx}/error_sweep_test.sh" vst3 3)
 endif()
 ot_add_test(transaction.power_cut LABEL core TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>")

@@ -36,9 +36,21 @@ namespace ot::install
             auto* to = static_cast<char*> (copy.getData());
             constexpr size_t chunk = 1 << 20;
 
+            // Hints only, so their outcome is not looked at: huge pages for the
+            // copy and the source's pages mapped a chunk at a time save some
+            // thousand page faults per archive.
+            const auto pageStart = [pageSize] (const void* p) { return (size_t) p / pageSize * pageSize; };
+            ::madvise (reinterpret_cast<void*> (pageStart (to)), (size_t) (to + size) - pageStart (to), MADV_HUGEPAGE);
+
             for (size_t done = 0; done < size;)
             {
                 const auto n = juce::jmin (chunk, size - done);
+
+               #ifdef MADV_POPULATE_READ
+                ::madvise (reinterpret_cast<void*> (pageStart (from + done)), (size_t) (from + done + n) - pageStart (from + done),
+                           MADV_POPULATE_READ);
+               #endif
+
                 std::memcpy (to + done, from + done, n);
 
                 const auto first = ((size_t) (from + done) + pageSize - 1) / pageSize * pageSize;

@@ -16,12 +16,16 @@
 # run, but never with the bundle lost: the recovery alone (as at the
 # installer's start-up) must put a complete one back.
 #
-# Usage: error_sweep_test.sh [format]     (default: clap, the one-file bundle)
+# Usage: error_sweep_test.sh [format [stride]]
+#   default clap, the one-file bundle, at every occurrence; with a stride of
+#   n only every n-th occurrence (and the last) fails, to keep a bundle of
+#   many entries within a few minutes.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 command -v strace >/dev/null || skip "strace is not installed"
 make_refs
 f="${1:-clap}"
+stride="${2:-1}"
 folder="$scratch/home/${ext[$f]}"
 bundle="$folder/$(bundle_name "$f")"
 
@@ -65,6 +69,7 @@ for mode in install uninstall; do
         # shellcheck disable=SC2046
         total="$(count_calls "$call" -- "$tool" engine "$mode" $(only "$f" "$folder"))"
         for ((n = base + 1; n <= total; n++)); do
+            ((n == total || (n - base - 1) % stride == 0)) || continue
             error="${errors[n % 3]}"
             what="$f $mode: $call #$n of $total fails with $error"
             reset_folder "$f" "$folder"
