@@ -1,10 +1,12 @@
 # Benchmarks print figures; they are built with everything else but are not
 # ctest tests. See README.md for how to run them.
 
-# The install engine against unzip, and its peak memory.
+# The install engine against unzip, and its peak memory, on the build's
+# archives (read from their files) and on real-scale synthetic ones.
 add_executable(ot_bench_install bench/InstallBench.cpp)
-target_include_directories(ot_bench_install PRIVATE "${CMAKE_SOURCE_DIR}/src")
-target_link_libraries(ot_bench_install PRIVATE ot_core ot_resources)
+target_link_libraries(ot_bench_install PRIVATE ot_core)
+target_compile_definitions(ot_bench_install PRIVATE OT_BENCH_ARCHIVE_DIR="${OT_PAYLOAD_ARCHIVE_DIR}")
+add_dependencies(ot_bench_install pellum_archives)
 
 # Start-up to the first painted frame, against a minimal window app on the
 # same JUCE build.

@@ -30,6 +30,7 @@ add_executable(ot_install_tool tests/common/InstallTool.cpp tests/common/ViewDri
 target_link_libraries(ot_install_tool PRIVATE ot_installer_lib)
 
 include(cmake/tests/Core.cmake)      # settings file, zip checks, install transaction: no display
+include(cmake/tests/Transaction.cmake) # the transaction under kills, faults, power cuts, mounts, two instances
 include(cmake/tests/View.cmake)      # the view and panels in-process, on a real X display
 include(cmake/tests/Window.cmake)    # the real executable's window under Xvfb, with and without a WM
 if(NOT OT_PREBUILT_ARCHIVE_DIR)      # the sanitizer build takes the archives ready-made

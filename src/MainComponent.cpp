@@ -53,6 +53,12 @@ MainComponent::MainComponent()
     settingsFolder = ot::settings::settingsFolder();
     ot::settings::resolve (settingsFolder, formatFolders);
 
+    // What a killed or cut-off install left behind is resolved before the rows
+    // show what is installed. A folder it cannot mend now is mended by the next
+    // step there, which reports the outcome.
+    for (size_t i = 0; i < formatFolders.size(); ++i)
+        ot::install::recover (formatFolders[i], productName + format_extensions[(int) i]);
+
     for (size_t i = 0; i < extraButtons.size(); ++i)
         extraButtons[i] = ot::drawn::makeHitArea (*this, *this, extra_names[(int) i]);
 

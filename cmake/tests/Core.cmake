@@ -3,7 +3,8 @@ add_executable(ot_core_tests
     tests/common/TempHome.h
     tests/core/EngineTestSupport.h
     tests/core/InstallEngineTests.cpp
-    tests/core/SettingsTests.cpp)
+    tests/core/SettingsTests.cpp
+    tests/core/TransactionTests.cpp)
 
 target_include_directories(ot_core_tests PRIVATE tests/common "${CMAKE_SOURCE_DIR}/src")
 target_link_libraries(ot_core_tests PRIVATE ot_core ot_resources GTest::gtest GTest::gtest_main)

@@ -1,147 +1,27 @@
 #include "InstallEngine.h"
 
+#include "FileOps.h"
 #include "ZipDirectory.h"
 
 #include <zlib.h> // JUCE inflates with the system zlib; its crc32 is the fast one
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
+#include <memory>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ot::install
 {
     using juce::Result;
+    namespace fs = ot::fileops;
 
     namespace
     {
         using zip::DirectoryEntry;
-
-        juce::String systemError (int error) { return juce::String (std::strerror (error)); }
-
-        //==============================================================================
-        bool hasSymbolicPart (const juce::File& root, const juce::File& f)
-        {
-            for (auto p = f; p != root && p.isAChildOf (root); p = p.getParentDirectory())
-                if (p.isSymbolicLink())
-                    return true;
-
-            return false;
-        }
-
-        // A write that stops short without an error is a full disk, as a rule.
-        juce::String writeError (const juce::FileOutputStream& out, const juce::File& target)
-        {
-            if (out.getStatus().failed())
-                return out.getStatus().getErrorMessage();
-
-            return target.getBytesFreeOnVolume() == 0 ? "no space left on the device" : "short write";
-        }
-
-        // Writes one file entry and checks what landed on disk: every write, the
-        // stream's status after the flush, the byte count and the CRC-32 against
-        // the directory, and the size of the closed file. JUCE's own unpacker
-        // checks none of these, so a full disk would pass as success there.
-        Result writeFileEntry (juce::ZipFile& zip, int index, const DirectoryEntry& info, const juce::File& target,
-                               juce::HeapBlock<char>& buffer, int bufferSize)
-        {
-            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
-
-            if (in == nullptr)
-                return Result::fail ("cannot read entry \"" + info.name + "\"");
-
-            juce::int64 written = 0;
-            auto crc = crc32 (0, nullptr, 0);
-
-            {
-                juce::FileOutputStream out (target);
-
-                if (out.failedToOpen())
-                    return Result::fail (target.getFullPathName() + ": " + out.getStatus().getErrorMessage());
-
-                for (;;)
-                {
-                    // One byte more than stated, to notice an entry that is longer.
-                    const auto wanted = (int) juce::jmin ((juce::int64) bufferSize, info.uncompressedSize - written + 1);
-                    const auto got = in->read (buffer.get(), wanted);
-
-                    if (got <= 0)
-                        break;
-
-                    written += got;
-
-                    if (written > info.uncompressedSize)
-                        return Result::fail ("entry \"" + info.name + "\" is longer than its archive says");
-
-                    crc = crc32 (crc, reinterpret_cast<const Bytef*> (buffer.get()), (uInt) got);
-
-                    if (! out.write (buffer.get(), (size_t) got))
-                        return Result::fail (target.getFullPathName() + ": " + writeError (out, target));
-                }
-
-                // Flushing also syncs the file to the disk, so a late write error
-                // shows up here and the bundle is on disk before it is renamed.
-                out.flush();
-
-                if (out.getStatus().failed())
-                    return Result::fail (target.getFullPathName() + ": " + out.getStatus().getErrorMessage());
-            }
-
-            if (written != info.uncompressedSize)
-                return Result::fail ("entry \"" + info.name + "\" is shorter than its archive says");
-
-            if ((juce::uint32) crc != info.crc)
-                return Result::fail ("entry \"" + info.name + "\" fails its CRC-32 check");
-
-            if (target.getSize() != info.uncompressedSize)
-                return Result::fail (target.getFullPathName() + ": size on disk differs from the archive");
-
-            target.setLastModificationTime (zip.getEntry (index)->fileTime);
-            target.setLastAccessTime (zip.getEntry (index)->fileTime);
-            return Result::ok();
-        }
-
-        // Unpacks the whole archive below root, entry by entry in stored order.
-        Result unpack (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const juce::File& root)
-        {
-            constexpr int bufferSize = 1 << 18;
-            juce::HeapBlock<char> buffer ((size_t) bufferSize);
-
-            for (int i = 0; i < (int) entries.size(); ++i)
-            {
-                const auto& info = entries[(size_t) i];
-                const auto path = info.name.replaceCharacter ('\\', '/');
-                const auto target = root.getChildFile (path);
-
-                if (! target.isAChildOf (root))
-                    return Result::fail ("entry \"" + info.name + "\" lands outside the folder");
-
-                if (hasSymbolicPart (root, target.getParentDirectory()))
-                    return Result::fail ("entry \"" + info.name + "\" passes through a symbolic link");
-
-                if (path.endsWithChar ('/'))
-                {
-                    if (auto r = target.createDirectory(); r.failed())
-                        return Result::fail (target.getFullPathName() + ": " + r.getErrorMessage());
-
-                    continue;
-                }
-
-                if (auto r = target.getParentDirectory().createDirectory(); r.failed())
-                    return Result::fail (target.getParentDirectory().getFullPathName() + ": " + r.getErrorMessage());
-
-                if (target.exists() || target.isSymbolicLink())
-                    return Result::fail ("entry \"" + info.name + "\" collides with another entry");
-
-                if (auto r = writeFileEntry (zip, i, info, target, buffer, bufferSize); r.failed())
-                    return r;
-            }
-
-            return Result::ok();
-        }
 
         //==============================================================================
         // Copies the archive into a block of its own. The source is usually the
@@ -157,9 +37,21 @@ namespace ot::install
             auto* to = static_cast<char*> (copy.getData());
             constexpr size_t chunk = 1 << 20;
 
+            // Hints only, so their outcome is not looked at: huge pages for the
+            // copy and the source's pages mapped a chunk at a time save some
+            // thousand page faults per archive.
+            const auto pageStart = [pageSize] (const void* p) { return (size_t) p / pageSize * pageSize; };
+            ::madvise (reinterpret_cast<void*> (pageStart (to)), (size_t) (to + size) - pageStart (to), MADV_HUGEPAGE);
+
             for (size_t done = 0; done < size;)
             {
                 const auto n = juce::jmin (chunk, size - done);
+
+               #ifdef MADV_POPULATE_READ
+                ::madvise (reinterpret_cast<void*> (pageStart (from + done)), (size_t) (from + done + n) - pageStart (from + done),
+                           MADV_POPULATE_READ);
+               #endif
+
                 std::memcpy (to + done, from + done, n);
 
                 const auto first = ((size_t) (from + done) + pageSize - 1) / pageSize * pageSize;
@@ -175,83 +67,487 @@ namespace ot::install
         }
 
         //==============================================================================
-        // Whether the bundle can be deleted: its folder must be writable, and every
-        // folder inside it readable, writable and searchable. Checked before
-        // anything changes, so that a bundle we could not remove completely is not
-        // half removed instead. (An immutable file deep inside still can be.)
-        Result checkRemovable (const juce::File& bundle)
+        // A staging folder ".<bundle>.staging-XXXXXX" sits beside the bundle and
+        // holds, by name:
+        //   "partial"            the archive while it is being unpacked;
+        //   "new"                the whole new bundle, written, checked and synced;
+        //   "<bundle>.previous"  an old bundle set aside by the plain-rename swap
+        //                        (and by earlier installer versions);
+        //   "removed"            a bundle being uninstalled.
+        // Only "new" and "<bundle>.previous" are ever complete bundles, so only
+        // they may be put back by the recovery.
+        constexpr const char* partialName = "partial";
+        constexpr const char* completeName = "new";
+        constexpr const char* removedName = "removed";
+
+        juce::String stagingPrefix (const juce::String& bundleName) { return "." + bundleName + ".staging-"; }
+
+        std::string previousName (const juce::String& bundleName) { return (bundleName + ".previous").toStdString(); }
+
+        // The locked format folder a step works in.
+        struct Folder
         {
-            const auto check = [] (const juce::File& dir, int access)
-            {
-                if (::faccessat (AT_FDCWD, dir.getFullPathName().toRawUTF8(), access, AT_EACCESS) == 0)
-                    return Result::ok();
+            int fd = -1;
+            juce::String path;
+            fs::Mount mount;
+            juce::String bundleName;
+            std::string bundle;
 
-                const auto error = errno;
-                return Result::fail (dir.getFullPathName() + " cannot be changed: " + systemError (error));
-            };
+            juce::String pathOf (const std::string& name) const { return path + "/" + juce::String::fromUTF8 (name.c_str()); }
+            juce::String bundlePath() const { return pathOf (bundle); }
+        };
 
-            if (auto r = check (bundle.getParentDirectory(), W_OK | X_OK); r.failed())
+        Result combine (const Result& first, const Result& second)
+        {
+            if (first.wasOk())
+                return second;
+
+            return second.wasOk() ? first : Result::fail (first.getErrorMessage() + "; " + second.getErrorMessage());
+        }
+
+        // Removes a staging folder. Not synced: should a power cut bring it
+        // back, the recovery removes it again.
+        Result removeStaging (const Folder& folder, const std::string& name)
+        {
+            return fs::removeTree (folder.fd, name.c_str(), folder.mount, folder.pathOf (name));
+        }
+
+        // Moves a bundle into the empty bundle path, never over anything.
+        Result putInPlace (const Folder& folder, int fromDir, const char* from)
+        {
+            bool refused = false;
+
+            if (auto r = fs::rename2 (fromDir, from, folder.fd, folder.bundle.c_str(), fs::Swap::noReplace, refused,
+                                      folder.bundlePath());
+                r.failed() || ! refused)
                 return r;
 
-            if (bundle.isSymbolicLink() || ! bundle.isDirectory())
-                return Result::ok();
+            // The file system has no RENAME_NOREPLACE. Under the folder lock no
+            // instance of ours can have filled the path since it was found empty.
+            return fs::renamePlain (fromDir, from, folder.fd, folder.bundle.c_str(), folder.bundlePath());
+        }
 
-            if (auto r = check (bundle, R_OK | W_OK | X_OK); r.failed())
+        // Resolves one staging folder: when the bundle path is empty and the
+        // staging folder holds a complete bundle, that bundle is put back; then
+        // the staging folder is removed. A failed put-back keeps it for later.
+        Result resolveStaging (const Folder& folder, const std::string& name)
+        {
+            fs::Kind bundleKind {}, stagingKind {};
+
+            if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), bundleKind); r.failed())
                 return r;
 
-            for (const auto& entry : juce::RangedDirectoryIterator (bundle, true, "*", juce::File::findDirectories,
-                                                                    juce::File::FollowSymlinks::no))
+            if (auto r = fs::lookUp (folder.fd, name.c_str(), stagingKind); r.failed())
+                return r;
+
+            if (bundleKind == fs::Kind::absent && stagingKind == fs::Kind::folder)
             {
-                if (entry.getFile().isSymbolicLink())
+                fs::Descriptor staging;
+
+                if (auto r = fs::openFolderAt (folder.fd, name.c_str(), folder.pathOf (name), staging); r.failed())
+                    return r;
+
+                for (const auto& candidate : { std::string (completeName), previousName (folder.bundleName) })
+                {
+                    fs::Kind kind {};
+
+                    if (auto r = fs::lookUp (staging.get(), candidate.c_str(), kind); r.failed())
+                        return r;
+
+                    if (kind == fs::Kind::absent)
+                        continue;
+
+                    if (auto r = putInPlace (folder, staging.get(), candidate.c_str()); r.failed())
+                        return r;
+
+                    if (auto r = fs::sync (folder.fd, folder.path); r.failed())
+                        return r;
+
+                    break;
+                }
+            }
+
+            return removeStaging (folder, name);
+        }
+
+        // Resolves what interrupted steps left in the locked folder: a bundle
+        // missing from its path but complete in a leftover is put back, and
+        // every leftover is removed.
+        Result recoverLocked (const Folder& folder)
+        {
+            std::vector<std::string> names;
+
+            if (auto r = fs::listFolder (folder.fd, names, folder.path); r.failed())
+                return r;
+
+            const auto prefix = stagingPrefix (folder.bundleName).toStdString();
+
+            for (const auto& name : names)
+                if (name.size() == prefix.size() + 6 && name.compare (0, prefix.size(), prefix) == 0)
+                    if (auto r = resolveStaging (folder, name); r.failed())
+                        return r;
+
+            return Result::ok();
+        }
+
+        // The step's view of a format folder it holds the lock of.
+        Result attach (const fs::FolderLock& lock, const juce::File& dir, const juce::String& bundleName, Folder& folder)
+        {
+            folder.fd = lock.folder();
+            folder.path = dir.getFullPathName();
+            folder.bundleName = bundleName;
+            folder.bundle = bundleName.toStdString();
+
+            if (auto r = fs::mountOf (folder.fd, folder.mount); r.failed())
+                return Result::fail (folder.path + ": " + r.getErrorMessage());
+
+            return Result::ok();
+        }
+
+        // Locks the format folder (waiting for another instance's step to end),
+        // then resolves what earlier steps left there.
+        Result enter (const juce::File& dir, const juce::String& bundleName, fs::FolderLock& lock, Folder& folder)
+        {
+            if (auto r = lock.acquire (dir); r.failed())
+                return r;
+
+            if (auto r = attach (lock, dir, bundleName, folder); r.failed())
+                return r;
+
+            return recoverLocked (folder);
+        }
+
+        bool isBundleName (const juce::String& name)
+        {
+            return name.isNotEmpty() && ! name.containsChar ('/') && name != "." && name != "..";
+        }
+
+        //==============================================================================
+        constexpr juce::int64 writeBackChunk = 1 << 20;
+
+        // Writes one file entry and checks it: every write, the byte count and
+        // the CRC-32 against the directory. JUCE's own unpacker checks none of
+        // these, so a full disk would pass as success there.
+        // The file stays open in fd for the sync that follows the whole unpack.
+        Result writeFileEntry (juce::ZipFile& zip, int index, const DirectoryEntry& info, const juce::String& target,
+                               juce::HeapBlock<char>& buffer, int bufferSize, fs::Descriptor& fd)
+        {
+            std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+
+            if (in == nullptr)
+                return Result::fail ("cannot read entry \"" + info.name + "\"");
+
+            const auto handle = ::open (target.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+            if (handle < 0)
+                return errno == EEXIST ? Result::fail ("entry \"" + info.name + "\" collides with another entry")
+                                       : fs::failure (target);
+
+            fd.reset (handle);
+            juce::int64 written = 0, flushed = 0;
+            auto crc = crc32 (0, nullptr, 0);
+
+            for (;;)
+            {
+                // One byte more than stated, to notice an entry that is longer.
+                const auto wanted = (int) juce::jmin ((juce::int64) bufferSize, info.uncompressedSize - written + 1);
+                const auto got = in->read (buffer.get(), wanted);
+
+                if (got <= 0)
+                    break;
+
+                written += got;
+
+                if (written > info.uncompressedSize)
+                    return Result::fail ("entry \"" + info.name + "\" is longer than its archive says");
+
+                crc = crc32 (crc, reinterpret_cast<const Bytef*> (buffer.get()), (uInt) got);
+
+                for (const char* p = buffer.get(); p < buffer.get() + got;)
+                {
+                    const auto n = ::write (fd.get(), p, (size_t) (buffer.get() + got - p));
+
+                    if (n < 0 && errno == EINTR)
+                        continue;
+
+                    if (n <= 0)
+                        return n == 0 ? Result::fail (target + ": short write") : fs::failure (target);
+
+                    p += n;
+                }
+
+                // Starts writing back what is written while the rest is still
+                // being inflated, so that the sync below has little left to wait
+                // for (as dpkg does).
+                if (written - flushed >= writeBackChunk)
+                {
+                    if (::sync_file_range (fd.get(), flushed, written - flushed, SYNC_FILE_RANGE_WRITE) != 0)
+                        return fs::failure (target);
+
+                    flushed = written;
+                }
+            }
+
+            if (written != info.uncompressedSize)
+                return Result::fail ("entry \"" + info.name + "\" is shorter than its archive says");
+
+            if ((juce::uint32) crc != info.crc)
+                return Result::fail ("entry \"" + info.name + "\" fails its CRC-32 check");
+
+            // The archive's date is best effort: a file system that cannot keep
+            // it still holds the right bytes, so a failure here is not one of
+            // the install's.
+            const auto ms = zip.getEntry (index)->fileTime.toMilliseconds();
+            const struct timespec times[2] = { { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000 },
+                                               { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000 } };
+            (void) ::futimens (fd.get(), times);
+            return Result::ok();
+        }
+
+        // Creates a folder below the staging folder, and the missing ones
+        // above it; made lists every folder created, for the sync.
+        Result makeStagedFolder (const juce::String& root, const juce::String& relative, std::vector<juce::String>& made)
+        {
+            juce::String path;
+
+            for (const auto& part : juce::StringArray::fromTokens (relative, "/", {}))
+            {
+                path = path.isEmpty() ? part : path + "/" + part;
+
+                if (std::find (made.begin(), made.end(), path) != made.end())
                     continue;
 
-                if (auto r = check (entry.getFile(), R_OK | W_OK | X_OK); r.failed())
+                const auto full = root + "/" + path;
+
+                if (::mkdir (full.toRawUTF8(), 0777) != 0)
+                    return errno == EEXIST ? Result::fail (full + " collides with another entry") : fs::failure (full);
+
+                made.push_back (path);
+            }
+
+            return Result::ok();
+        }
+
+        // What an unpack wrote: the files, still open, and the folders made.
+        struct Written
+        {
+            std::vector<std::unique_ptr<fs::Descriptor>> files;
+            std::vector<juce::String> fileNames, folders;
+        };
+
+        constexpr size_t maxOpenFiles = 32;
+
+        Result syncAndClose (Written& written, size_t index)
+        {
+            auto& fd = *written.files[index];
+
+            if (! fd.isOpen())
+                return Result::ok();
+
+            if (auto r = fs::sync (fd.get(), written.fileNames[index]); r.failed())
+                return r;
+
+            return fd.close() ? Result::ok() : fs::failure (written.fileNames[index]);
+        }
+
+        // Unpacks the whole archive into staging/partial, entry by entry in
+        // stored order: the bundle's top-level name becomes "partial".
+        Result unpack (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const juce::String& staging,
+                       Written& written)
+        {
+            constexpr int bufferSize = 1 << 18;
+            juce::HeapBlock<char> buffer ((size_t) bufferSize);
+
+            for (int i = 0; i < (int) entries.size(); ++i)
+            {
+                const auto& info = entries[(size_t) i];
+                auto path = info.name.replaceCharacter ('\\', '/');
+                const auto isFolder = path.endsWithChar ('/');
+                path = path.trimCharactersAtEnd ("/");
+
+                // checkEntries made sure that the first element is the bundle.
+                const auto rest = path.fromFirstOccurrenceOf ("/", false, false);
+                const auto relative = rest.isEmpty() ? juce::String (partialName) : juce::String (partialName) + "/" + rest;
+
+                if (isFolder)
+                {
+                    if (auto r = makeStagedFolder (staging, relative, written.folders); r.failed())
+                        return r;
+
+                    continue;
+                }
+
+                if (relative.containsChar ('/'))
+                    if (auto r = makeStagedFolder (staging, relative.upToLastOccurrenceOf ("/", false, false), written.folders);
+                        r.failed())
+                        return r;
+
+                // A bundle of many files is synced as it goes, a few at a time,
+                // to stay clear of the limit on open files.
+                if (written.files.size() >= maxOpenFiles)
+                    if (auto r = syncAndClose (written, written.files.size() - maxOpenFiles); r.failed())
+                        return r;
+
+                written.files.push_back (std::make_unique<fs::Descriptor>());
+                written.fileNames.push_back (staging + "/" + relative);
+
+                if (auto r = writeFileEntry (zip, i, info, written.fileNames.back(), buffer, bufferSize, *written.files.back());
+                    r.failed())
                     return r;
             }
 
             return Result::ok();
         }
 
-        // A plain rename: both paths are in the same folder tree, so it is atomic,
-        // and a link is moved as a link.
-        Result move (const juce::File& from, const juce::File& to)
+        // Unpacks, then syncs every file and every folder of the new bundle, and
+        // only then names it "new" and syncs the staging folder: from here on
+        // it is complete. The files are synced after the whole unpack, as dpkg
+        // does: the first sync waits for what is still being written back, and
+        // the others find little left to do.
+        Result stage (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const juce::String& stagingPath,
+                      int staging)
         {
-            if (std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
-                return Result::ok();
+            Written written;
 
-            const auto error = errno;
-            return Result::fail ("cannot move " + from.getFullPathName() + " to " + to.getFullPathName() + ": "
-                                 + systemError (error));
-        }
-
-        bool isPresent (const juce::File& f) { return f.exists() || f.isSymbolicLink(); }
-
-        Result uninstall (const juce::File& bundle)
-        {
-            if (! isPresent (bundle))
-                return Result::ok();
-
-            if (auto r = checkRemovable (bundle); r.failed())
+            if (auto r = unpack (zip, entries, stagingPath, written); r.failed())
                 return r;
 
-            // deleteRecursively (false) removes a link as a link, never its target.
-            if (! bundle.deleteRecursively (false) || isPresent (bundle))
-                return Result::fail (bundle.getFullPathName() + " could not be removed completely");
+            fs::Kind kind {};
+
+            if (auto r = fs::lookUp (staging, partialName, kind); r.failed())
+                return r;
+
+            if (kind == fs::Kind::absent)
+                return Result::fail ("the archive did not produce the bundle");
+
+            for (size_t i = 0; i < written.files.size(); ++i)
+                if (auto r = syncAndClose (written, i); r.failed())
+                    return r;
+
+            for (auto it = written.folders.rbegin(); it != written.folders.rend(); ++it)
+            {
+                fs::Descriptor fd;
+
+                if (auto r = fs::openFolderAt (staging, it->toRawUTF8(), stagingPath + "/" + *it, fd); r.failed())
+                    return r;
+
+                if (auto r = fs::sync (fd.get(), stagingPath + "/" + *it); r.failed())
+                    return r;
+            }
+
+            if (::renameat (staging, partialName, staging, completeName) != 0)
+                return fs::failure (stagingPath + "/" + completeName);
+
+            return fs::sync (staging, stagingPath);
+        }
+
+        // Puts the staged bundle at the bundle path. An old bundle there is
+        // exchanged with it in one step, so the path always holds one complete
+        // bundle; it then sits in the staging folder.
+        Result swap (const Folder& folder, int staging, const std::string& stagingName)
+        {
+            fs::Kind kind {};
+
+            if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), kind); r.failed())
+                return r;
+
+            if (kind == fs::Kind::absent)
+                return putInPlace (folder, staging, completeName);
+
+            // Checked before anything moves: an old bundle we could not remove
+            // completely (or one holding a mount point) is left as it is.
+            if (auto r = fs::checkRemovable (folder.fd, folder.bundle.c_str(), folder.mount, folder.bundlePath()); r.failed())
+                return r;
+
+            bool refused = false;
+
+            if (auto r = fs::rename2 (staging, completeName, folder.fd, folder.bundle.c_str(), fs::Swap::exchange, refused,
+                                      folder.bundlePath());
+                r.failed() || ! refused)
+                return r;
+
+            // No RENAME_EXCHANGE on this file system: two plain renames, with an
+            // empty bundle path in between. A kill there leaves both bundles
+            // complete in the staging folder, and the recovery puts one back.
+            const auto previous = previousName (folder.bundleName);
+
+            if (auto r = fs::renamePlain (folder.fd, folder.bundle.c_str(), staging, previous.c_str(),
+                                          folder.pathOf (stagingName));
+                r.failed())
+                return r;
+
+            if (auto r = fs::renamePlain (staging, completeName, folder.fd, folder.bundle.c_str(), folder.bundlePath());
+                r.failed())
+            {
+                if (auto back = fs::renamePlain (staging, previous.c_str(), folder.fd, folder.bundle.c_str(),
+                                                 folder.bundlePath());
+                    back.failed())
+                    return Result::fail (r.getErrorMessage() + "; moving the previous bundle back failed too ("
+                                         + back.getErrorMessage() + ")");
+
+                return r;
+            }
 
             return Result::ok();
         }
 
         //==============================================================================
+        Result uninstall (const Step& step)
+        {
+            fs::Kind kind {};
+
+            if (auto r = fs::lookUp (AT_FDCWD, step.folder.getFullPathName().toRawUTF8(), kind, true); r.failed())
+                return r;
+
+            // No folder, no bundle; an uninstall never creates the folder.
+            if (kind != fs::Kind::folder)
+                return Result::ok();
+
+            fs::FolderLock lock;
+            Folder folder;
+
+            if (auto r = enter (step.folder, step.bundleName, lock, folder); r.failed())
+                return r;
+
+            if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), kind); r.failed() || kind == fs::Kind::absent)
+                return r;
+
+            if (auto r = fs::checkRemovable (folder.fd, folder.bundle.c_str(), folder.mount, folder.bundlePath()); r.failed())
+                return r;
+
+            // The bundle leaves its path in one rename; what is then removed is
+            // out of sight, and a kill during the removal leaves only a leftover
+            // for the recovery.
+            std::string stagingName;
+
+            if (auto r = fs::makeUniqueFolder (folder.fd, stagingPrefix (step.bundleName), stagingName); r.failed())
+                return Result::fail (folder.path + ": " + r.getErrorMessage());
+
+            fs::Descriptor staging;
+            auto result = fs::openFolderAt (folder.fd, stagingName.c_str(), folder.pathOf (stagingName), staging);
+
+            if (result.wasOk())
+                result = fs::renamePlain (folder.fd, folder.bundle.c_str(), staging.get(), removedName,
+                                          folder.pathOf (stagingName));
+
+            if (result.wasOk())
+                result = fs::sync (folder.fd, folder.path);
+
+            // Gone only when lstat says so.
+            if (result.wasOk())
+                if (result = fs::lookUp (folder.fd, folder.bundle.c_str(), kind); result.wasOk() && kind != fs::Kind::absent)
+                    result = Result::fail (folder.bundlePath() + " is still there");
+
+            staging.close();
+            return combine (result, removeStaging (folder, stagingName));
+        }
+
         // Staged install: the archive is unpacked into a hidden folder beside the
-        // bundle and checked there. Only then is the old bundle moved into that
-        // folder and the new one renamed into place, both on the same file system.
-        // Until the final rename the old bundle is untouched, and if that rename
-        // fails it is moved back.
+        // bundle, checked and synced there, and only then swapped with the old
+        // bundle, which is removed afterwards. The format folder is synced after
+        // the swap, so a reported success survives a power cut.
         Result install (const Step& step, const juce::MemoryBlock& archive)
         {
-            const auto& folder = step.folder;
-            const auto bundle = folder.getChildFile (step.bundleName);
-
             // The stream reads the copy in place; the zip reader owns the stream.
             auto stream = std::make_unique<juce::MemoryInputStream> (archive, false);
             juce::ZipFile zip (stream.release(), true);
@@ -273,56 +569,41 @@ namespace ot::install
                 if (zip.getEntry (i)->filename != entries[(size_t) i].name)
                     return Result::fail ("zip directory is damaged");
 
-            if (isPresent (folder) && ! folder.isDirectory())
-                return Result::fail (folder.getFullPathName() + " is not a folder");
+            if (auto r = fs::makeFolders (step.folder); r.failed())
+                return r;
 
-            if (auto r = folder.createDirectory(); r.failed())
-                return Result::fail (folder.getFullPathName() + ": " + r.getErrorMessage());
+            fs::FolderLock lock;
+            Folder folder;
 
-            auto pattern = folder.getChildFile ("." + step.bundleName + ".staging-XXXXXX").getFullPathName();
-            juce::HeapBlock<char> name ((size_t) pattern.getNumBytesAsUTF8() + 1);
-            pattern.copyToUTF8 (name.get(), (size_t) pattern.getNumBytesAsUTF8() + 1);
+            if (auto r = enter (step.folder, step.bundleName, lock, folder); r.failed())
+                return r;
 
-            if (::mkdtemp (name.get()) == nullptr)
-            {
-                const auto error = errno;
-                return Result::fail ("cannot write in " + folder.getFullPathName() + ": " + systemError (error));
-            }
+            std::string stagingName;
 
-            const juce::File staging (juce::String::fromUTF8 (name.get()));
-            const auto staged = staging.getChildFile (step.bundleName);
-            const auto previous = staging.getChildFile (step.bundleName + ".previous"); // never an entry's name
+            if (auto r = fs::makeUniqueFolder (folder.fd, stagingPrefix (step.bundleName), stagingName); r.failed())
+                return Result::fail ("cannot write in " + folder.path + ": " + r.getErrorMessage());
 
-            auto result = unpack (zip, entries, staging);
-
-            if (result.wasOk() && ! isPresent (staged))
-                result = Result::fail ("the archive did not produce " + step.bundleName);
-
-            const auto hadBundle = isPresent (bundle);
-
-            if (result.wasOk() && hadBundle)
-                result = checkRemovable (bundle);
-
-            if (result.wasOk() && hadBundle)
-                result = move (bundle, previous);
+            const auto stagingPath = folder.pathOf (stagingName);
+            fs::Descriptor staging;
+            auto result = fs::openFolderAt (folder.fd, stagingName.c_str(), stagingPath, staging);
 
             if (result.wasOk())
-            {
-                result = move (staged, bundle);
+                result = stage (zip, entries, stagingPath, staging.get());
 
-                if (result.failed() && hadBundle)
-                {
-                    if (auto back = move (previous, bundle); back.failed())
-                        return Result::fail (result.getErrorMessage() + "; the previous bundle was kept at "
-                                             + previous.getFullPathName());
-                }
-            }
+            if (result.wasOk())
+                result = swap (folder, staging.get(), stagingName);
+
+            if (result.wasOk())
+                result = fs::sync (folder.fd, folder.path);
 
             // Whatever happened, the staging folder goes: it holds the new bundle
-            // after a failure, or the old one after success.
-            if (! staging.deleteRecursively (false) && result.wasOk())
-                return Result::fail ("installed, but the previous bundle could not be removed completely from "
-                                     + staging.getFullPathName());
+            // after a failure, or the old one after success. Should a failed
+            // plain-rename swap have left the bundle path empty, a complete
+            // bundle from it is put back first.
+            staging.close();
+
+            if (auto r = resolveStaging (folder, stagingName); r.failed())
+                return result.wasOk() ? Result::fail ("installed, but " + r.getErrorMessage()) : combine (result, r);
 
             return result;
         }
@@ -335,11 +616,40 @@ namespace ot::install
         juce::MemoryBlock archive;
         copyArchive (step.archiveData, step.archiveSize, archive);
 
-        if (step.folder == juce::File() || step.bundleName.isEmpty() || step.bundleName.containsChar ('/')
-            || step.bundleName == "." || step.bundleName == "..")
+        if (step.folder == juce::File() || ! isBundleName (step.bundleName))
             return Result::fail ("no destination");
 
-        return mode == Mode::install ? install (step, archive) : uninstall (step.folder.getChildFile (step.bundleName));
+        return mode == Mode::install ? install (step, archive) : uninstall (step);
+    }
+
+    juce::Result recover (const juce::File& folder, const juce::String& bundleName)
+    {
+        if (folder == juce::File() || ! isBundleName (bundleName))
+            return Result::fail ("no destination");
+
+        fs::Kind kind {};
+
+        if (auto r = fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), kind, true); r.failed())
+            return r;
+
+        // Start-up never creates a format folder.
+        if (kind != fs::Kind::folder)
+            return Result::ok();
+
+        // A folder another instance is working in is left to that instance;
+        // the next step here recovers under the lock.
+        fs::FolderLock lock;
+        bool busy = false;
+
+        if (auto r = lock.tryAcquire (folder, busy); r.failed() || busy)
+            return r;
+
+        Folder locked;
+
+        if (auto r = attach (lock, folder, bundleName, locked); r.failed())
+            return r;
+
+        return recoverLocked (locked);
     }
 
     std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode)

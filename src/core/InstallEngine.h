@@ -24,14 +24,27 @@ namespace ot::install
         size_t archiveSize = 0;
     };
 
-    // Uninstall: removes the bundle path (a link as a link); nothing there
-    // is success. Install: unpacks the archive into a hidden staging folder
-    // inside the format folder (created if missing), checks every file
-    // written (size and CRC-32), and only then swaps the old bundle for the
-    // new one by renames. The archive must hold nothing but the bundle. A
-    // failed install leaves the old bundle and the folder as they were.
-    // Each call makes its own copy of the archive and frees it on return.
+    // One step holds an advisory lock on its format folder: a second instance
+    // waits for it, then runs its own step. Under the lock it first recovers
+    // what interrupted steps left (see recover), then:
+    //
+    // Uninstall: removes the bundle path (a link as a link); nothing there is
+    // success. Install: unpacks the archive into a hidden staging folder
+    // inside the format folder (created if missing), checks and syncs every
+    // file and folder written, and only then exchanges the old bundle for the
+    // new one in one rename and syncs the format folder. The bundle path holds
+    // a complete bundle, old or new, at every moment. The archive must hold
+    // nothing but the bundle. Neither mode descends into another file system:
+    // a mount point in the bundle fails the step before anything is removed.
+    // A failed install leaves the old bundle as it was. Each call makes its
+    // own copy of the archive and frees it on return.
     juce::Result runStep (const Step& step, Mode mode);
+
+    // Resolves the staging folders that killed or cut-off steps left in the
+    // folder: a bundle missing from its path but complete in a leftover is put
+    // back, everything else there is removed. Never creates the folder, and
+    // leaves a folder alone while another instance holds its lock.
+    juce::Result recover (const juce::File& folder, const juce::String& bundleName);
 
     // Runs the steps in order, one archive copy at a time.
     std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode);

@@ -1,8 +1,9 @@
 // Test-only driver of the install engine, for scripts and for runs as another
 // user:
 //
-//   ot_install_tool engine install|uninstall <vst3-folder> <clap-folder> <lv2-folder>
-//       runs the engine on the shipped archives; "-" skips a format.
+//   ot_install_tool engine install|uninstall|recover <vst3-folder> <clap-folder> <lv2-folder>
+//       runs the engine on the shipped archives; "-" skips a format. recover
+//       only resolves what interrupted steps left, as the view's start-up does.
 //   ot_install_tool view install|uninstall
 //       builds the installer view for $HOME (a display is needed) and clicks
 //       SELECT_ALL then INSTALL, with Shift held for an uninstall. Prints one
@@ -27,11 +28,30 @@ namespace
 {
     int usage()
     {
-        std::cerr << "usage: ot_install_tool engine install|uninstall <vst3-folder> <clap-folder> <lv2-folder>\n"
+        std::cerr << "usage: ot_install_tool engine install|uninstall|recover <vst3-folder> <clap-folder> <lv2-folder>\n"
                      "       ot_install_tool view install|uninstall\n"
                      "       ot_install_tool layout [size]\n"
                      "       ot_install_tool formats\n";
         return 2;
+    }
+
+    int recoverFolders (const juce::StringArray& folders)
+    {
+        auto ok = true;
+
+        for (size_t i = 0; i < ot::formats::count; ++i)
+        {
+            if (folders[(int) i] == "-")
+                continue;
+
+            const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]);
+            const auto result = ot::install::recover (folder, ot::formats::bundleName (i));
+            ok = ok && result.wasOk();
+            std::cout << ot::formats::bundleName (i) << ": "
+                      << (result.wasOk() ? "recovered" : "FAILED " + result.getErrorMessage()) << std::endl;
+        }
+
+        return ok ? 0 : 1;
     }
 
     int runEngine (ot::install::Mode mode, const juce::StringArray& folders)
@@ -144,6 +164,9 @@ int main (int argc, char** argv)
         const auto size = args.size() == 2 ? args[1].getIntValue() : 600;
         return size >= 128 && size <= 4096 ? runLayout (size) : usage();
     }
+
+    if (args.size() == 5 && args[0] == "engine" && args[1] == "recover")
+        return recoverFolders (juce::StringArray (args.begin() + 2, 3));
 
     if (args.size() < 2 || (args[1] != "install" && args[1] != "uninstall"))
         return usage();

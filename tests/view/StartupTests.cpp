@@ -18,6 +18,24 @@ TEST_F (Startup, SelectsExactlyTheFormatsWhoseBundlesExist)
     EXPECT_EQ (view.getBundle (1).getFullPathName(), home.getChildFile (".clap/Pellum.clap").getFullPathName());
 }
 
+// An install killed after its bundle was complete but before it was in place,
+// and one killed while unpacking: the start-up puts the complete bundle back
+// (so its row shows it) and removes the rest, creating no folder.
+TEST_F (Startup, ResolvesWhatAnInterruptedInstallLeft)
+{
+    const auto complete = makeFolder (".vst3/.Pellum.vst3.staging-Ab12Cd/new/Contents/x86_64-linux");
+    ASSERT_TRUE (complete.getChildFile ("Pellum.so").replaceWithText ("library"));
+    ASSERT_TRUE (makeFolder (".clap/.Pellum.clap.staging-Ef34Gh").getChildFile ("partial").replaceWithText ("half"));
+
+    MainComponent view;
+    EXPECT_TRUE (view.isSelected (0));
+    EXPECT_EQ (home.getChildFile (".vst3/Pellum.vst3/Contents/x86_64-linux/Pellum.so").loadFileAsString(), "library");
+    EXPECT_FALSE (view.isSelected (1));
+    EXPECT_EQ (listing (home.getChildFile (".vst3")).size(), 4) << listing (home.getChildFile (".vst3")).joinIntoString (", ");
+    EXPECT_TRUE (listing (home.getChildFile (".clap")).isEmpty());
+    EXPECT_FALSE (home.getChildFile (".lv2").exists());
+}
+
 TEST_F (Startup, NothingInstalledSelectsNothingAndCreatesNothing)
 {
     MainComponent view;

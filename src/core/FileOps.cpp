@@ -1,0 +1,421 @@
+#include "FileOps.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef STATX_MNT_ID
+ #define STATX_MNT_ID 0x00001000U
+#endif
+#ifndef STATX_ATTR_MOUNT_ROOT
+ #define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
+
+namespace ot::fileops
+{
+    using juce::Result;
+
+    juce::String systemError (int error) { return juce::String (std::strerror (error)); }
+
+    Result failure (const juce::String& what)
+    {
+        const auto error = errno;
+        return Result::fail (what + ": " + systemError (error));
+    }
+
+    //==============================================================================
+    Descriptor::~Descriptor() { close(); }
+
+    void Descriptor::reset (int fd) noexcept
+    {
+        close();
+        handle = fd;
+    }
+
+    bool Descriptor::close() noexcept
+    {
+        if (handle < 0)
+            return true;
+
+        // Linux frees the descriptor even when close fails: never retry.
+        const auto ok = ::close (handle) == 0;
+        handle = -1;
+        return ok;
+    }
+
+    //==============================================================================
+    namespace
+    {
+        juce::String child (const juce::String& shownPath, const char* name)
+        {
+            return shownPath + "/" + juce::String::fromUTF8 (name);
+        }
+
+        Result statAt (int dir, const char* name, struct statx& st, const juce::String& shownPath)
+        {
+            if (::statx (dir, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &st) == 0)
+                return Result::ok();
+
+            return failure (shownPath);
+        }
+
+        bool onMount (const struct statx& st, const Mount& mount)
+        {
+            if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+                return false;
+
+            if (makedev (st.stx_dev_major, st.stx_dev_minor) != mount.device)
+                return false;
+
+            // A bind mount of the same file system has the same device: only
+            // the mount id tells it apart.
+            return ! mount.hasId || (st.stx_mask & STATX_MNT_ID) == 0 || st.stx_mnt_id == mount.id;
+        }
+
+        Result checkEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
+        {
+            struct statx st {};
+
+            if (auto r = statAt (dir, name, st, shownPath); r.failed())
+                return r;
+
+            if (! onMount (st, mount))
+                return Result::fail (shownPath + " is on another file system (a mount point); nothing was removed");
+
+            if (! S_ISDIR (st.stx_mode))
+                return Result::ok();
+
+            if (::faccessat (dir, name, R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+                return failure (shownPath + " cannot be changed");
+
+            Descriptor fd;
+
+            if (auto r = openFolderAt (dir, name, shownPath, fd); r.failed())
+                return r;
+
+            std::vector<std::string> names;
+
+            if (auto r = listFolder (fd.get(), names, shownPath); r.failed())
+                return r;
+
+            for (const auto& n : names)
+                if (auto r = checkEntry (fd.get(), n.c_str(), mount, child (shownPath, n.c_str())); r.failed())
+                    return r;
+
+            return Result::ok();
+        }
+
+        Result removeEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
+        {
+            struct statx st {};
+
+            if (::statx (dir, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &st) != 0)
+                return errno == ENOENT ? Result::ok() : failure (shownPath);
+
+            if (! onMount (st, mount))
+                return Result::fail (shownPath + " is on another file system (a mount point); it was not removed");
+
+            if (S_ISDIR (st.stx_mode))
+            {
+                Descriptor fd;
+
+                if (auto r = openFolderAt (dir, name, shownPath, fd); r.failed())
+                    return r;
+
+                std::vector<std::string> names;
+
+                if (auto r = listFolder (fd.get(), names, shownPath); r.failed())
+                    return r;
+
+                for (const auto& n : names)
+                    if (auto r = removeEntry (fd.get(), n.c_str(), mount, child (shownPath, n.c_str())); r.failed())
+                        return r;
+
+                if (! fd.close())
+                    return failure (shownPath);
+
+                if (::unlinkat (dir, name, AT_REMOVEDIR) != 0)
+                    return failure ("cannot remove " + shownPath);
+
+                return Result::ok();
+            }
+
+            if (::unlinkat (dir, name, 0) != 0)
+                return failure ("cannot remove " + shownPath);
+
+            return Result::ok();
+        }
+    } // namespace
+
+    // Read through a copy of the descriptor, which fdopendir takes over.
+    Result listFolder (int fd, std::vector<std::string>& names, const juce::String& shownPath)
+    {
+        const auto copy = ::dup (fd);
+
+        if (copy < 0)
+            return failure (shownPath);
+
+        auto* dir = ::fdopendir (copy);
+
+        if (dir == nullptr)
+        {
+            const auto r = failure (shownPath);
+            ::close (copy);
+            return r;
+        }
+
+        for (;;)
+        {
+            errno = 0;
+            const auto* entry = ::readdir (dir);
+
+            if (entry == nullptr)
+            {
+                if (errno != 0)
+                {
+                    const auto r = failure (shownPath);
+                    ::closedir (dir);
+                    return r;
+                }
+
+                break;
+            }
+
+            if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                names.emplace_back (entry->d_name);
+        }
+
+        if (::closedir (dir) != 0)
+            return failure (shownPath);
+
+        return Result::ok();
+    }
+
+    //==============================================================================
+    Result lookUp (int dir, const char* name, Kind& kind, bool followLink)
+    {
+        struct stat st {};
+
+        if (::fstatat (dir, name, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
+        {
+            kind = S_ISDIR (st.st_mode) ? Kind::folder : Kind::other;
+            return Result::ok();
+        }
+
+        if (errno == ENOENT)
+        {
+            kind = Kind::absent;
+            return Result::ok();
+        }
+
+        return failure (juce::String::fromUTF8 (name));
+    }
+
+    Result openFolderAt (int dir, const char* name, const juce::String& shownPath, Descriptor& fd)
+    {
+        const auto handle = ::openat (dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+        if (handle < 0)
+            return failure (shownPath);
+
+        fd.reset (handle);
+        return Result::ok();
+    }
+
+    Result openFolder (const juce::File& folder, Descriptor& fd)
+    {
+        const auto path = folder.getFullPathName();
+        const auto handle = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (handle < 0)
+            return failure (path);
+
+        fd.reset (handle);
+        return Result::ok();
+    }
+
+    Result sync (int fd, const juce::String& shownPath)
+    {
+        if (::fsync (fd) == 0)
+            return Result::ok();
+
+        return failure ("cannot sync " + shownPath);
+    }
+
+    Result makeFolders (const juce::File& folder)
+    {
+        const auto path = folder.getFullPathName();
+        Kind kind {};
+
+        if (auto r = lookUp (AT_FDCWD, path.toRawUTF8(), kind, true); r.failed())
+            return r;
+
+        if (kind == Kind::folder)
+            return Result::ok();
+
+        if (kind == Kind::other)
+            return Result::fail (path + " is not a folder");
+
+        const auto parent = folder.getParentDirectory();
+
+        if (parent == folder)
+            return Result::fail (path + " cannot be created");
+
+        if (auto r = makeFolders (parent); r.failed())
+            return r;
+
+        if (::mkdir (path.toRawUTF8(), 0777) != 0)
+        {
+            // Another process may have made it meanwhile.
+            if (errno != EEXIST)
+                return failure ("cannot create " + path);
+
+            if (auto r = lookUp (AT_FDCWD, path.toRawUTF8(), kind, true); r.failed())
+                return r;
+
+            return kind == Kind::folder ? Result::ok() : Result::fail (path + " is not a folder");
+        }
+
+        Descriptor fd;
+
+        if (auto r = openFolder (parent, fd); r.failed())
+            return r;
+
+        return sync (fd.get(), parent.getFullPathName());
+    }
+
+    Result makeUniqueFolder (int dir, const juce::String& prefix, std::string& name)
+    {
+        static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        juce::Random random;
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            name = prefix.toStdString();
+
+            for (int i = 0; i < 6; ++i)
+                name += letters[random.nextInt ((int) sizeof (letters) - 1)];
+
+            if (::mkdirat (dir, name.c_str(), 0700) == 0)
+                return Result::ok();
+
+            if (errno != EEXIST)
+                return failure ("cannot create a folder " + prefix + "XXXXXX");
+        }
+
+        return Result::fail ("cannot find a free name for " + prefix + "XXXXXX");
+    }
+
+    //==============================================================================
+    Result rename2 (int fromDir, const char* from, int toDir, const char* to, Swap how, bool& flagsRefused,
+                    const juce::String& shownPath)
+    {
+        flagsRefused = false;
+        const auto flags = how == Swap::exchange ? (unsigned) RENAME_EXCHANGE : (unsigned) RENAME_NOREPLACE;
+
+        if (::renameat2 (fromDir, from, toDir, to, flags) == 0)
+            return Result::ok();
+
+        // EINVAL: the file system does not know the flag (some network and
+        // FUSE file systems); ENOSYS: the kernel does not.
+        if (errno == EINVAL || errno == ENOSYS)
+        {
+            flagsRefused = true;
+            return Result::ok();
+        }
+
+        return failure ("cannot move the bundle into " + shownPath);
+    }
+
+    Result renamePlain (int fromDir, const char* from, int toDir, const char* to, const juce::String& shownPath)
+    {
+        if (::renameat (fromDir, from, toDir, to) == 0)
+            return Result::ok();
+
+        return failure ("cannot move the bundle into " + shownPath);
+    }
+
+    //==============================================================================
+    Result mountOf (int fd, Mount& mount)
+    {
+        struct statx st {};
+
+        if (::statx (fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &st) != 0)
+            return failure ("cannot look at the folder");
+
+        mount.device = makedev (st.stx_dev_major, st.stx_dev_minor);
+        mount.hasId = (st.stx_mask & STATX_MNT_ID) != 0;
+        mount.id = st.stx_mnt_id;
+        return Result::ok();
+    }
+
+    Result checkRemovable (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
+    {
+        if (::faccessat (dir, ".", W_OK | X_OK, AT_EACCESS) != 0)
+            return failure (shownPath + ": its folder cannot be changed");
+
+        return checkEntry (dir, name, mount, shownPath);
+    }
+
+    Result removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
+    {
+        if (auto r = removeEntry (dir, name, mount, shownPath); r.failed())
+            return r;
+
+        struct stat st {};
+
+        if (::fstatat (dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return Result::fail (shownPath + " is still there after its removal");
+
+        if (errno != ENOENT)
+            return failure (shownPath + " may still be there");
+
+        return Result::ok();
+    }
+
+    //==============================================================================
+    FolderLock::~FolderLock() = default; // closing the descriptor releases the lock
+
+    Result FolderLock::acquire (const juce::File& folder)
+    {
+        bool busy = false;
+        return lock (folder, true, busy);
+    }
+
+    Result FolderLock::tryAcquire (const juce::File& folder, bool& busy) { return lock (folder, false, busy); }
+
+    Result FolderLock::lock (const juce::File& folder, bool wait, bool& busy)
+    {
+        busy = false;
+
+        if (auto r = openFolder (folder, fd); r.failed())
+            return r;
+
+        for (;;)
+        {
+            if (::flock (fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB)) == 0)
+                return Result::ok();
+
+            if (errno == EINTR)
+                continue;
+
+            if (errno == EWOULDBLOCK && ! wait)
+            {
+                busy = true;
+                fd.close();
+                return Result::ok();
+            }
+
+            const auto r = failure ("cannot lock " + folder.getFullPathName());
+            fd.close();
+            return r;
+        }
+    }
+} // namespace ot::fileops

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+// Checked POSIX calls for the install transaction: every call's outcome is
+// looked at, and a failure carries the path and the system's reason. Paths
+// are named relative to an open folder where the transaction holds one.
+namespace ot::fileops
+{
+    juce::String systemError (int error);
+
+    // A failure naming the path and errno's current reason.
+    juce::Result failure (const juce::String& what);
+
+    //==============================================================================
+    // An open file descriptor, closed when it goes. close() reports the
+    // error where it matters (after writing); the destructor cannot.
+    class Descriptor final
+    {
+    public:
+        Descriptor() = default;
+        explicit Descriptor (int fd) noexcept : handle (fd) {}
+        ~Descriptor();
+
+        // Takes over fd, closing the one held before.
+        void reset (int fd) noexcept;
+
+        int get() const noexcept { return handle; }
+        bool isOpen() const noexcept { return handle >= 0; }
+        bool close() noexcept;
+
+    private:
+        int handle = -1;
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Descriptor)
+    };
+
+    //==============================================================================
+    enum class Kind
+    {
+        absent,
+        folder,
+        other // a file, a link, anything that is not a folder
+    };
+
+    // What lies at name in the folder dir; a link at the end is followed only
+    // when asked. Only "no such entry" counts as absent: any other error
+    // fails, so that an unreadable path is never taken for a missing one.
+    juce::Result lookUp (int dir, const char* name, Kind& kind, bool followLink = false);
+
+    // Opens a format folder to work in; the folder may be a link to one.
+    juce::Result openFolder (const juce::File& folder, Descriptor& fd);
+
+    // Opens a folder inside an open one, never through a link.
+    juce::Result openFolderAt (int dir, const char* name, const juce::String& shownPath, Descriptor& fd);
+
+    // The names in an open folder, without "." and "..".
+    juce::Result listFolder (int fd, std::vector<std::string>& names, const juce::String& shownPath);
+
+    // Creates the folder and its missing parents; each new folder's parent
+    // is synced, so that the new entry survives a power cut.
+    juce::Result makeFolders (const juce::File& folder);
+
+    // fsync of an open folder or file.
+    juce::Result sync (int fd, const juce::String& shownPath);
+
+    // A new folder named prefix + six random characters inside dir, like
+    // mkdtemp but relative to an open folder.
+    juce::Result makeUniqueFolder (int dir, const juce::String& prefix, std::string& name);
+
+    //==============================================================================
+    // renameat2 with RENAME_EXCHANGE or RENAME_NOREPLACE. flagsRefused is set,
+    // and nothing is changed, when the file system does not know the flag.
+    enum class Swap
+    {
+        exchange,
+        noReplace
+    };
+
+    juce::Result rename2 (int fromDir, const char* from, int toDir, const char* to, Swap how, bool& flagsRefused,
+                          const juce::String& shownPath);
+
+    // The plain rename, only for file systems that refuse the flags above.
+    juce::Result renamePlain (int fromDir, const char* from, int toDir, const char* to, const juce::String& shownPath);
+
+    //==============================================================================
+    // The mount a folder lives on; entries below it must share it.
+    struct Mount
+    {
+        juce::uint64 id = 0;
+        bool hasId = false;
+        dev_t device = 0;
+    };
+
+    juce::Result mountOf (int fd, Mount& mount);
+
+    // Before anything is removed: every entry below name (and name itself)
+    // lies on the given mount and is no mount point, and every folder among
+    // them can be emptied by this process. The parent dir must be writable.
+    juce::Result checkRemovable (int dir, const char* name, const Mount& mount, const juce::String& shownPath);
+
+    // Removes name and everything below it, never descending into another
+    // mount (a mount point inside fails the removal there). Done only once
+    // lstat says the path is gone.
+    juce::Result removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath);
+
+    //==============================================================================
+    // An advisory lock (flock) on an open folder, for one instance at a time.
+    // Locking the folder's own descriptor leaves nothing on disk.
+    class FolderLock final
+    {
+    public:
+        FolderLock() = default;
+        ~FolderLock();
+
+        // Waits for the lock. The folder must exist.
+        juce::Result acquire (const juce::File& folder);
+
+        // Takes the lock only when no other process holds it: busy is set
+        // and the result is ok when someone else does.
+        juce::Result tryAcquire (const juce::File& folder, bool& busy);
+
+        int folder() const noexcept { return fd.get(); }
+
+    private:
+        juce::Result lock (const juce::File& folder, bool wait, bool& busy);
+
+        Descriptor fd;
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FolderLock)
+    };
+} // namespace ot::fileops

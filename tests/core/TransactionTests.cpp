@@ -1,0 +1,235 @@
+// The install transaction between steps: what the recovery makes of what
+// interrupted steps left, the folder lock between instances, and mount
+// points inside a bundle. Kills, failing system calls, power cuts and two
+// real processes are the shell tests' (tests/transaction).
+
+#include "EngineTestSupport.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+
+using namespace enginetest;
+namespace Engine = ot::install;
+using Mode = ot::install::Mode;
+
+namespace
+{
+    class Transaction : public TempHome
+    {
+    protected:
+        // A small bundle folder with the given marker text.
+        static void makeBundle (const juce::File& where, const juce::String& marker)
+        {
+            ASSERT_TRUE (where.getChildFile ("Contents/x86_64-linux").createDirectory().wasOk());
+            ASSERT_TRUE (where.getChildFile ("Contents/x86_64-linux/Pellum.so").replaceWithText (marker));
+        }
+
+        static juce::String markerOf (const juce::File& bundle)
+        {
+            return bundle.getChildFile ("Contents/x86_64-linux/Pellum.so").loadFileAsString();
+        }
+
+        static juce::StringArray stagingIn (const juce::File& folder)
+        {
+            juce::StringArray names;
+            for (const auto& e : juce::RangedDirectoryIterator (folder, false, ".Pellum.vst3.staging-*",
+                                                                juce::File::findFilesAndDirectories))
+                names.add (e.getFile().getFileName());
+            return names;
+        }
+    };
+
+    // Holds the folder's lock from a descriptor of its own, as another
+    // instance would.
+    struct OtherInstance
+    {
+        explicit OtherInstance (const juce::File& folder)
+            : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY))
+        {
+            EXPECT_EQ (::flock (fd, LOCK_EX), 0);
+        }
+
+        ~OtherInstance() { release(); }
+
+        void release()
+        {
+            if (fd >= 0)
+                ::close (fd);
+            fd = -1;
+        }
+
+        int fd;
+    };
+} // namespace
+
+//==============================================================================
+// Leftovers of every kind, with the bundle path empty or holding a bundle.
+// Only a complete bundle ("new", or a previous bundle set aside) is put back,
+// only into an empty path; every leftover goes; other files stay.
+TEST_F (Transaction, RecoveryPutsBackOnlyACompleteBundleIntoAnEmptyPath)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> leftover; // entries made in the staging folder
+        bool bundlePresent;
+        const char* expected; // marker of the bundle afterwards, "" when absent
+    };
+
+    const Case cases[] = {
+        { "killed while unpacking", { "partial" }, true, "installed" },
+        { "killed while unpacking a first install", { "partial" }, false, "" },
+        { "complete, not yet in place, first install", { "new" }, false, "new" },
+        { "complete, old bundle still in place", { "new" }, true, "installed" },
+        { "killed between the plain renames", { "new", "Pellum.vst3.previous" }, false, "new" },
+        { "previous bundle set aside only", { "Pellum.vst3.previous" }, false, "Pellum.vst3.previous" },
+        { "killed while uninstalling", { "removed" }, false, "" },
+        { "empty staging folder", {}, true, "installed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = home.getChildFile (".vst3");
+        folder.deleteRecursively();
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ASSERT_TRUE (folder.getChildFile (".Other.vst3.staging-abcdef/new").createDirectory().wasOk());
+        ASSERT_TRUE (folder.getChildFile (".Pellum.vst3.staging-toolong").createDirectory().wasOk());
+        ASSERT_TRUE (folder.getChildFile ("notes.txt").replaceWithText ("keep"));
+
+        if (c.bundlePresent)
+            makeBundle (folder.getChildFile ("Pellum.vst3"), "installed");
+
+        const auto staging = folder.getChildFile (".Pellum.vst3.staging-Xy12Z9");
+        ASSERT_TRUE (staging.createDirectory().wasOk());
+        for (const auto* entry : c.leftover)
+            makeBundle (staging.getChildFile (entry), entry);
+
+        EXPECT_TRUE (Engine::recover (folder, "Pellum.vst3").wasOk());
+
+        const auto bundle = folder.getChildFile ("Pellum.vst3");
+        EXPECT_EQ (bundle.exists() ? markerOf (bundle) : juce::String(), juce::String (c.expected));
+        EXPECT_EQ (stagingIn (folder), juce::StringArray (".Pellum.vst3.staging-toolong"));
+        EXPECT_TRUE (folder.getChildFile (".Other.vst3.staging-abcdef/new").isDirectory());
+        EXPECT_EQ (folder.getChildFile ("notes.txt").loadFileAsString(), "keep");
+    }
+
+    // Start-up never creates a folder to look into.
+    EXPECT_TRUE (Engine::recover (home.getChildFile ("none"), "Pellum.vst3").wasOk());
+    EXPECT_FALSE (home.getChildFile ("none").exists());
+}
+
+// Every step recovers first: an uninstall after a first install was killed
+// with its bundle complete finds the bundle, and removes it with the rest.
+TEST_F (Transaction, EveryStepRecoversFirst)
+{
+    const auto folder = home.getChildFile (".vst3");
+    makeBundle (folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/new"), "new");
+
+    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::uninstall).wasOk());
+    EXPECT_FALSE (folder.getChildFile ("Pellum.vst3").exists());
+    EXPECT_TRUE (stagingIn (folder).isEmpty());
+
+    makeBundle (folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/partial"), "half");
+    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::install).wasOk());
+    EXPECT_TRUE (stagingIn (folder).isEmpty());
+    EXPECT_EQ (snapshot (folder), plainUnpack (BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize,
+                                               home.getChildFile ("reference")));
+}
+
+//==============================================================================
+// While another instance holds the folder, the start-up's recovery leaves its
+// staging folder alone, and a step waits, then runs in full.
+TEST_F (Transaction, AnotherInstancesFolderIsLeftAloneAndWaitedFor)
+{
+    const auto folder = home.getChildFile (".vst3");
+    makeBundle (folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/partial"), "in use");
+    const auto before = snapshot (folder);
+
+    OtherInstance other (folder);
+    EXPECT_TRUE (Engine::recover (folder, "Pellum.vst3").wasOk());
+    EXPECT_EQ (snapshot (folder), before);
+
+    using Clock = std::chrono::steady_clock;
+    const auto wait = std::chrono::milliseconds (400);
+    const auto start = Clock::now();
+    std::thread releaser ([&other, wait]
+                          {
+                              std::this_thread::sleep_for (wait);
+                              other.release();
+                          });
+
+    const auto outcome = Engine::runStep (step (folder, 0), Mode::install);
+    const auto took = Clock::now() - start;
+    releaser.join();
+
+    EXPECT_TRUE (outcome.wasOk()) << outcome.getErrorMessage();
+    EXPECT_GE (took, wait);
+    EXPECT_TRUE (stagingIn (folder).isEmpty());
+    EXPECT_TRUE (folder.getChildFile ("Pellum.vst3/Contents/x86_64-linux/Pellum.so").existsAsFile());
+}
+
+//==============================================================================
+// A file system mounted at the bundle path or inside the bundle: both modes
+// fail before anything is removed, and the mounted data stays. A bind mount
+// of the same file system (same device, another mount) and a tmpfs.
+TEST_F (Transaction, MountPointInTheBundleFailsTheStepAndKeepsEverything)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+
+    struct Case
+    {
+        const char* name;
+        const char* mountPoint; // below the format folder
+        bool bind;
+    };
+
+    const Case cases[] = {
+        { "bind mount at the bundle path", "Pellum.vst3", true },
+        { "bind mount inside the bundle", "Pellum.vst3/Contents/x86_64-linux", true },
+        { "tmpfs at the bundle path", "Pellum.vst3", false },
+        { "tmpfs inside the bundle", "Pellum.vst3/Contents", false },
+    };
+
+    for (const auto mode : { Mode::uninstall, Mode::install })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (mode == Mode::install ? ", install" : ", uninstall"));
+            const auto folder = home.getChildFile (".vst3");
+            folder.deleteRecursively();
+            makeBundle (folder.getChildFile ("Pellum.vst3"), "installed");
+            const auto point = folder.getChildFile (c.mountPoint);
+
+            if (c.bind)
+            {
+                const auto data = home.getChildFile ("data");
+                data.deleteRecursively();
+                makeBundle (data, "mounted");
+                ASSERT_EQ (::mount (data.getFullPathName().toRawUTF8(), point.getFullPathName().toRawUTF8(), nullptr,
+                                    MS_BIND, nullptr),
+                           0)
+                    << std::strerror (errno);
+            }
+            else
+            {
+                const auto why = mountSmallDisk (point, 1 << 20);
+                ASSERT_TRUE (why.isEmpty()) << why;
+                makeBundle (point, "mounted");
+            }
+
+            ScopedMount mounted (point);
+            const auto before = snapshot (folder);
+
+            const auto outcome = Engine::runStep (step (folder, 0), mode);
+
+            EXPECT_FALSE (outcome.wasOk());
+            EXPECT_TRUE (outcome.getErrorMessage().contains ("mount")) << outcome.getErrorMessage();
+            EXPECT_EQ (snapshot (folder), before);
+            EXPECT_TRUE (stagingIn (folder).isEmpty());
+        }
+    }
+}
