@@ -1,5 +1,6 @@
 #include "InstallEngine.h"
 
+#include "PathValue.h"
 #include "ZipDirectory.h"
 
 #include <zlib.h> // JUCE inflates with the system zlib; its crc32 is the fast one
@@ -276,7 +277,7 @@ namespace ot::install
             if (isPresent (folder) && ! folder.isDirectory())
                 return Result::fail (folder.getFullPathName() + " is not a folder");
 
-            if (auto r = folder.createDirectory(); r.failed())
+            if (auto r = paths::createFolders (folder); r.failed())
                 return Result::fail (folder.getFullPathName() + ": " + r.getErrorMessage());
 
             auto pattern = folder.getChildFile ("." + step.bundleName + ".staging-XXXXXX").getFullPathName();
