@@ -61,6 +61,11 @@ namespace ot::xmlguard
         // references, a 4 KiB one 65,536.
         constexpr juce::uint64 maxValueWork = juce::uint64 (1) << 28;
 
+        // The reader keeps each attribute name in one global sorted pool,
+        // inserting in the middle: its work grows with the square of the
+        // number of names. A settings document has four attributes.
+        constexpr int maxAttributes = 4096;
+
         bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
         bool isCharacter (juce::uint32 value)
@@ -231,7 +236,7 @@ namespace ot::xmlguard
 
                     const char* attribute;
                     size_t attributeLength;
-                    if (! spaced || ! name (attribute, attributeLength))
+                    if (! spaced || ! name (attribute, attributeLength) || ++attributes > maxAttributes)
                         return false;
 
                     skipSpace();
@@ -358,6 +363,7 @@ namespace ot::xmlguard
 
             const char* p;
             const char* const end;
+            int attributes = 0;
             std::vector<std::pair<const char*, size_t>> open; // the names of the open elements
         };
     } // namespace

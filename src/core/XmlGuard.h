@@ -18,8 +18,10 @@ namespace ot::xmlguard
     // processing instructions: one root element, no document type
     // declaration (the reader expands its entities, and one that refers to
     // itself never ends), no entity but the five predefined ones and
-    // references to real characters, matching end tags, and elements nested
-    // no deeper than maxNestingDepth. Element and attribute names are the
+    // references to real characters, matching end tags, elements nested no
+    // deeper than maxNestingDepth, and no more work for the reader than a
+    // settings file needs: a few thousand attributes, and values whose
+    // references times length stay bounded. Element and attribute names are the
     // reader's own name characters, so both see the same tags.
     bool isPlainDocument (const juce::String& text);
 

@@ -225,9 +225,21 @@ TEST_F (SettingsFile, NestingLimit)
     EXPECT_FALSE (xmlguard::isPlainDocument (tricked));
 }
 
-// The reader's work on a value grows with its references times its length.
-TEST_F (SettingsFile, ReferencesInLongValuesAreBounded)
+// The reader's work on a value grows with its references times its length,
+// and with the square of the number of attribute names.
+TEST_F (SettingsFile, ReadersWorkIsBounded)
 {
+    const auto attributes = [] (int count)
+    {
+        juce::String s ("<r");
+        for (int i = 0; i < count; ++i)
+            s << " a" << i << "=\"x\"";
+        return s + "/>";
+    };
+
+    EXPECT_TRUE (xmlguard::isPlainDocument (attributes (4096)));
+    EXPECT_FALSE (xmlguard::isPlainDocument (attributes (4097)));
+
     const auto value = [] (int references, int padding)
     {
         return "<r a=\"" + juce::String::repeatedString ("&#233;", references) + juce::String::repeatedString ("x", padding)

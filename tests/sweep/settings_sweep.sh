@@ -417,6 +417,9 @@ awk -F'\t' -v elapsed="$elapsed" -v budget_ms="$budget_ms" -v budget_kb="$budget
         printf "run time %d s; slowest case %s (%d s)\n", elapsed, slowest, slow
     }' "$work/order" "$work/results"
 
+awk -F'\t' -v budget_ms="$budget_ms" '$5 > budget_ms { printf "  window after %5d ms: %s %s\n", $5, $1, $2 }' "$work/results" \
+    | sort -t: -k1,1r | head -20
+
 failed=0
 if [[ "$root_before" != "$root_after" ]]; then
     echo "the top of the file system changed during the sweep:"
