@@ -33,6 +33,16 @@ namespace
         return " VST3_Path=\"" + h + "/v\" CLAP_Path=\"" + h + "/c\" LV2_Path=\"" + h + "/l\"";
     }
 
+    juce::String manyAttributes (const juce::File& home, int count)
+    {
+        juce::MemoryOutputStream out;
+        out << "<r" << attributes (home);
+        for (int i = 0; i < count; ++i)
+            out << " a" << i << "=\"x\"";
+        out << "/>";
+        return out.toString();
+    }
+
     const Case cases[] = {
         { "nothing at the name", [] (const juce::File&, const juce::File&) {} },
         { "plain file", [] (const juce::File& f, const juce::File& h) { write (f, "<r" + attributes (h) + "/>"); } },
@@ -42,22 +52,10 @@ namespace
           { write (f, "<r n=\"" + repeated ("&amp;", 16) + repeated ("n", 16 * 1024 * 1024 - 300) + "\"" + attributes (h) + "/>"); } },
         { "3 M refs in a value", [] (const juce::File& f, const juce::File& h)
           { write (f, "<r n=\"" + repeated ("&amp;", 3000000) + "\"" + attributes (h) + "/>"); } },
-        { "65,536 refs in a 4 KiB value", [] (const juce::File& f, const juce::File& h)
-          { write (f, "<r n=\"" + repeated ("&#233;", 65536 / 8) + "\"" + attributes (h) + "/>"); } },
-        { "4,096 attributes", [] (const juce::File& f, const juce::File& h)
-          {
-              juce::String s ("<r" + attributes (h));
-              for (int i = 0; i < 4093; ++i)
-                  s << " a" << i << "=\"x\"";
-              write (f, s + "/>");
-          } },
-        { "200,000 attributes", [] (const juce::File& f, const juce::File& h)
-          {
-              juce::String s ("<r" + attributes (h));
-              for (int i = 0; i < 200000; ++i)
-                  s << " a" << i << "=\"x\"";
-              write (f, s + "/>");
-          } },
+        { "6,600 refs in a 39 KiB value", [] (const juce::File& f, const juce::File& h)
+          { write (f, "<r n=\"" + repeated ("&#233;", 6600) + "\"" + attributes (h) + "/>"); } },
+        { "4,096 attributes", [] (const juce::File& f, const juce::File& h) { write (f, manyAttributes (h, 4093)); } },
+        { "200,000 attributes", [] (const juce::File& f, const juce::File& h) { write (f, manyAttributes (h, 200000)); } },
         { "30,000 <a x=\"/>\">", [] (const juce::File& f, const juce::File& h)
           { write (f, "<r" + attributes (h) + ">" + repeated ("<a x=\"/>\">", 30000)); } },
         { "64 levels, 250,000 times", [] (const juce::File& f, const juce::File& h)

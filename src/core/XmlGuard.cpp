@@ -56,9 +56,9 @@ namespace ot::xmlguard
                    || c == ':' || c == '.';
         }
 
-        // References times bytes in one attribute value: about a quarter of
-        // a second of the reader's time. A 16 MiB value may hold 16
-        // references, a 4 KiB one 65,536.
+        // References times bytes in one attribute value, at most: a fraction
+        // of a second of the reader's time. A 16 MiB value may hold 16
+        // references; one of nothing but "&#233;", about 6,600.
         constexpr juce::uint64 maxValueWork = juce::uint64 (1) << 28;
 
         // The reader keeps each attribute name in one global sorted pool,

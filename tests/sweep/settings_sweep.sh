@@ -246,7 +246,7 @@ run_case()
             kb="$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
             break
         fi
-        sleep 0.05
+        sleep 0.1
     done
     if (( seen )) && ! kill -0 "$pid" 2>/dev/null; then seen=0; fi
     if kill -0 "$pid" 2>/dev/null; then
