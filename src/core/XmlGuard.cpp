@@ -365,6 +365,8 @@ namespace ot::xmlguard
             const char* const end;
             int attributes = 0;
             std::vector<std::pair<const char*, size_t>> open; // the names of the open elements
+
+            JUCE_DECLARE_NON_COPYABLE (Lexer)
         };
     } // namespace
 
