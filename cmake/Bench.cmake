@@ -16,3 +16,8 @@ target_link_libraries(ot_minimal_app PRIVATE ot_juce)
 find_package(X11 REQUIRED)
 add_executable(ot_bench_startup bench/startup/StartupBench.cpp)
 target_link_libraries(ot_bench_startup PRIVATE X11::X11)
+
+# The settings file's resolution against the worst files of each kind.
+add_executable(ot_bench_settings bench/SettingsBench.cpp)
+target_include_directories(ot_bench_settings PRIVATE "${CMAKE_SOURCE_DIR}/src")
+target_link_libraries(ot_bench_settings PRIVATE ot_core)

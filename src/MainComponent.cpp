@@ -40,7 +40,7 @@ MainComponent::MainComponent()
 
     platformSuffix = " for Linux";
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto home = ot::paths::homeFolder();
     formatFolders = ot::formats::defaultFolders (home);
 
     productName = ot::product::name;

@@ -1,5 +1,6 @@
 #include "FileOps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -249,46 +250,64 @@ namespace ot::fileops
         return failure ("cannot sync " + shownPath);
     }
 
-    Result makeFolders (const juce::File& folder)
+    Result makeFolders (const juce::File& folder, bool durable)
     {
-        const auto path = folder.getFullPathName();
-        Kind kind {};
+        // A loop, not a recursion: a path has as many steps as its value in
+        // the settings file allows.
+        const auto full = folder.getFullPathName();
 
-        if (auto r = lookUp (AT_FDCWD, path.toRawUTF8(), kind, true); r.failed())
-            return r;
+        if (! full.startsWithChar ('/'))
+            return Result::fail ("no folder");
 
-        if (kind == Kind::folder)
-            return Result::ok();
+        const std::string path (full.toRawUTF8());
 
-        if (kind == Kind::other)
-            return Result::fail (path + " is not a folder");
-
-        const auto parent = folder.getParentDirectory();
-
-        if (parent == folder)
-            return Result::fail (path + " cannot be created");
-
-        if (auto r = makeFolders (parent); r.failed())
-            return r;
-
-        if (::mkdir (path.toRawUTF8(), 0777) != 0)
+        for (size_t end = 1; end <= path.size(); ++end)
         {
-            // Another process may have made it meanwhile.
-            if (errno != EEXIST)
-                return failure ("cannot create " + path);
+            if (end < path.size() && path[end] != '/')
+                continue;
 
-            if (auto r = lookUp (AT_FDCWD, path.toRawUTF8(), kind, true); r.failed())
+            const auto step = path.substr (0, end);
+            Kind kind {};
+
+            if (auto r = lookUp (AT_FDCWD, step.c_str(), kind, true); r.failed())
                 return r;
 
-            return kind == Kind::folder ? Result::ok() : Result::fail (path + " is not a folder");
+            if (kind == Kind::other)
+                return Result::fail (juce::String (step) + " is not a folder");
+
+            if (kind == Kind::folder)
+                continue;
+
+            if (::mkdir (step.c_str(), 0777) != 0)
+            {
+                // Another process may have made it meanwhile.
+                if (errno != EEXIST)
+                    return failure ("cannot create " + juce::String (step));
+
+                if (auto r = lookUp (AT_FDCWD, step.c_str(), kind, true); r.failed())
+                    return r;
+
+                if (kind != Kind::folder)
+                    return Result::fail (juce::String (step) + " is not a folder");
+
+                continue;
+            }
+
+            if (! durable)
+                continue;
+
+            // The new entry lasts once its parent is synced.
+            const auto parent = step.substr (0, std::max<size_t> (1, step.rfind ('/')));
+            Descriptor fd (::open (parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+            if (! fd.isOpen())
+                return failure ("cannot open " + juce::String (parent));
+
+            if (auto r = sync (fd.get(), parent); r.failed())
+                return r;
         }
 
-        Descriptor fd;
-
-        if (auto r = openFolder (parent, fd); r.failed())
-            return r;
-
-        return sync (fd.get(), parent.getFullPathName());
+        return Result::ok();
     }
 
     Result makeUniqueFolder (int dir, const juce::String& prefix, std::string& name)

@@ -60,9 +60,10 @@ namespace ot::fileops
     // The names in an open folder, without "." and "..".
     juce::Result listFolder (int fd, std::vector<std::string>& names, const juce::String& shownPath);
 
-    // Creates the folder and its missing parents; each new folder's parent
-    // is synced, so that the new entry survives a power cut.
-    juce::Result makeFolders (const juce::File& folder);
+    // Creates the folder and its missing parents, one after the other (mkdir
+    // -p). When durable, each new folder's parent is synced, so that the new
+    // entry survives a power cut.
+    juce::Result makeFolders (const juce::File& folder, bool durable);
 
     // fsync of an open folder or file.
     juce::Result sync (int fd, const juce::String& shownPath);

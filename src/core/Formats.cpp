@@ -20,6 +20,11 @@ namespace ot::formats
     {
         Folders folders;
 
+        // No home that can be named: no default folders either, rather than
+        // folders at the file-system root.
+        if (home == juce::File())
+            return folders;
+
         for (size_t i = 0; i < count; ++i)
             folders[i] = home.getChildFile (rows[i].defaultFolder);
 

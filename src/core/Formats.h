@@ -34,6 +34,7 @@ namespace ot::formats
     // The product's bundle in that format, e.g. "Pellum.vst3".
     juce::String bundleName (size_t format);
 
-    // The default destination folders below the given home folder.
+    // The default destination folders below the given home folder; empty
+    // ones for an empty home.
     Folders defaultFolders (const juce::File& home);
 } // namespace ot::formats

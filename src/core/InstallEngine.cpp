@@ -569,7 +569,7 @@ namespace ot::install
                 if (zip.getEntry (i)->filename != entries[(size_t) i].name)
                     return Result::fail ("zip directory is damaged");
 
-            if (auto r = fs::makeFolders (step.folder); r.failed())
+            if (auto r = fs::makeFolders (step.folder, true); r.failed())
                 return r;
 
             fs::FolderLock lock;

@@ -1,6 +1,13 @@
 #include "SharedSettings.h"
 
+#include "FileOps.h"
 #include "XmlGuard.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ot::settings
 {
@@ -13,46 +20,107 @@ namespace ot::settings
 
     namespace
     {
+        // The bytes of a regular file (or of one a link points to), at most
+        // maxFileSize of them. Nothing for a FIFO, a device, a socket or a
+        // folder: opening without blocking and asking the open descriptor
+        // means none of them can hold up start-up or read without end.
+        std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file)
+        {
+            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+            if (fd < 0)
+                return std::nullopt;
+
+            std::optional<juce::MemoryBlock> data;
+            struct stat info;
+
+            if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= maxFileSize)
+            {
+                // One byte more than allowed tells a file that grew meanwhile.
+                juce::MemoryBlock bytes ((size_t) info.st_size + 1);
+                size_t got = 0;
+
+                for (;;)
+                {
+                    if (got == bytes.getSize())
+                    {
+                        if (got > (size_t) maxFileSize)
+                            break;
+                        bytes.setSize (juce::jmin (got * 2, (size_t) maxFileSize + 1));
+                    }
+
+                    const auto n = ::read (fd, static_cast<char*> (bytes.getData()) + got, bytes.getSize() - got);
+
+                    if (n < 0 && errno == EINTR)
+                        continue;
+
+                    if (n < 0)
+                    {
+                        got = (size_t) maxFileSize + 1;
+                        break;
+                    }
+
+                    if (n == 0)
+                        break;
+
+                    got += (size_t) n;
+                }
+
+                if (got <= (size_t) maxFileSize)
+                {
+                    bytes.setSize (got);
+                    data = std::move (bytes);
+                }
+            }
+
+            ::close (fd);
+            return data;
+        }
+
         void read (const juce::File& file, Folders& folders)
         {
-            if (file.getSize() > maxFileSize)
+            auto data = readRegularFile (file);
+
+            if (! data.has_value())
                 return;
 
-            juce::MemoryBlock data;
-            if (! file.loadFileAsData (data))
-                return;
-
-            const auto* bytes = static_cast<const juce::uint8*> (data.getData());
-            const bool utf16 = data.getSize() >= 2
+            const auto* bytes = static_cast<const juce::uint8*> (data->getData());
+            const bool utf16 = data->getSize() >= 2
                                && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
 
-            if (! utf16 && ! xmlguard::isStrictUtf8 (data.getData(), data.getSize()))
+            if (! utf16 && ! xmlguard::isStrictUtf8 (data->getData(), data->getSize()))
                 return;
 
             // Decodes a byte-order mark (UTF-8 or UTF-16) as the file reader would.
-            const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+            auto text = juce::String::createStringFromData (data->getData(), (int) data->getSize());
+            data.reset();
 
-            if (! xmlguard::isPlainDocument (text))
+            auto plain = xmlguard::readerText (text);
+            text = {};
+
+            if (! plain.has_value())
                 return;
 
-            const auto root = juce::XmlDocument::parse (text);
+            const auto root = juce::XmlDocument::parse (*plain);
+            plain.reset();
 
             if (root == nullptr)
                 return;
 
             for (size_t i = 0; i < folders.size(); ++i)
             {
-                const auto value = root->getStringAttribute (formats::rows[i].settingsAttribute);
-
                 // An absent or empty value would put bundles at the file-system
-                // root: keep the default instead.
-                if (value.isEmpty())
+                // root, and one that names no usable folder is no better: keep
+                // the default instead.
+                const auto folder = paths::folderFromValue (root->getStringAttribute (formats::rows[i].settingsAttribute));
+
+                if (folder == juce::File())
                     continue;
 
-                folders[i] = folderFromValue (value);
+                folders[i] = folder;
 
-                if (! folders[i].exists())
-                    folders[i].createDirectory();
+                // Start-up only names the folder; an install makes it durable.
+                fileops::makeFolders (folder, false);
             }
         }
 
@@ -70,52 +138,19 @@ namespace ot::settings
 
     void resolve (const juce::File& folder, Folders& folders)
     {
+        // No home that can be named: nothing to read, nowhere to write.
+        if (folder == juce::File())
+            return;
+
         const auto file = settingsFile (folder);
+        struct stat info;
 
-        if (file.existsAsFile())
+        // Anything at that name, even a dangling link, is read and never
+        // replaced; only a missing file is written.
+        if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0)
             read (file, folders);
-        else
+        else if (errno == ENOENT)
             write (file, folders);
-    }
-
-    juce::File folderFromValue (const juce::String& value)
-    {
-        auto steps = juce::StringArray::fromTokens (value, "/", "");
-
-        if (! steps.contains (".."))
-            return juce::File (value);
-
-        juce::String path;
-        if (value.startsWith ("~/"))
-        {
-            path = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
-            steps.remove (0);
-        }
-        else if (! value.startsWith ("/"))
-        {
-            path = juce::File::getCurrentWorkingDirectory().getFullPathName();
-        }
-
-        auto resolved = juce::StringArray::fromTokens (path, "/", "");
-        resolved.removeEmptyStrings();
-
-        for (const auto& step : steps)
-        {
-            if (step.isEmpty() || step == ".")
-                continue;
-
-            if (step == "..")
-            {
-                if (! resolved.isEmpty())
-                    resolved.remove (resolved.size() - 1);
-            }
-            else
-            {
-                resolved.add (step);
-            }
-        }
-
-        return juce::File ("/" + resolved.joinIntoString ("/"));
     }
 
     std::unique_ptr<juce::XmlElement> createDocument (const Folders& folders)

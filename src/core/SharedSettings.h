@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Formats.h"
+#include "PathValue.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,26 +22,23 @@ namespace ot::settings
     inline constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
 
     // "Music/Orvane Tessik" below the home folder, whatever the desktop
-    // calls its music folder.
+    // calls its music folder; File() when the home cannot be named.
     inline juce::File settingsFolder()
     {
-        return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Music/Orvane Tessik");
+        const auto home = paths::homeFolder();
+        return home == juce::File() ? juce::File() : home.getChildFile ("Music/Orvane Tessik");
     }
 
     inline juce::File settingsFile (const juce::File& folder) { return folder.getChildFile (fileName); }
 
     // Reads the file in settingsFolder, or writes it with the folders given
-    // when it does not exist; leaves in folders what to install into.
-    // Never creates settingsFolder; creates a folder that the file names
-    // and that does not exist yet.
+    // when nothing is there; leaves in folders what to install into.
+    // Only a regular file (or a link to one) is read; anything else at that
+    // name is left alone and the folders stay as given. Never creates
+    // settingsFolder; creates a folder that the file names and that does
+    // not exist yet.
     void resolve (const juce::File& settingsFolder, Folders& folders);
 
     // The document this installer writes for the given folders.
     std::unique_ptr<juce::XmlElement> createDocument (const Folders& folders);
-
-    // The folder a path value names. "~/" is the home folder and a relative
-    // value is taken from the working directory, as the File constructor
-    // does; ".." steps are resolved here first, since that constructor drops
-    // them before it anchors the path.
-    juce::File folderFromValue (const juce::String& value);
 } // namespace ot::settings

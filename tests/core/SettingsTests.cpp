@@ -1,8 +1,18 @@
 #include "TempHome.h"
+#include "core/PathValue.h"
+#include "core/FileOps.h"
 #include "core/SharedSettings.h"
 #include "core/XmlGuard.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace settings = ot::settings;
 namespace xmlguard = ot::xmlguard;
@@ -184,13 +194,15 @@ TEST_F (SettingsFile, NonAsciiHomeIsWrittenAsReferencesAndReadBack)
     EXPECT_EQ (read, written);
 }
 
-TEST_F (SettingsFile, PlainDocumentScan)
+TEST_F (SettingsFile, NestingLimit)
 {
     auto nested = [] (int depth)
     {
         juce::String s;
         for (int i = 0; i < depth; ++i)
             s << "<e a=\"x\">";
+        for (int i = 0; i < depth; ++i)
+            s << "</e>";
         return s;
     };
 
@@ -203,12 +215,114 @@ TEST_F (SettingsFile, PlainDocumentScan)
     EXPECT_TRUE (xmlguard::isPlainDocument ("<?xml version=\"1.0\"?><root>" + siblings + "</root>"));
 
     // A quote in an instruction or a declaration must not hide what follows.
-    EXPECT_FALSE (xmlguard::isPlainDocument ("<? ' ?><r>" + nested (100)));
+    EXPECT_FALSE (xmlguard::isPlainDocument ("<? ' ?><r>" + nested (100) + "</r>"));
     EXPECT_FALSE (xmlguard::isPlainDocument ("<r a='" + nested (100)));
 
-    for (const char* text : { "<!DOCTYPE r [<!ENTITY a \"&Xa;\">]><r/>", "<r a=\"&nosuch;\"/>", "<r a=\"&#xD800;\"/>",
-                              "<r a=\"&#99999999999;\"/>", "<r a=\"&#0;\"/>", "<r a=\"& x\"/>", "<!-- open" })
-        EXPECT_FALSE (xmlguard::isPlainDocument (text)) << text;
+    // Tags that look self-closing to a scan blind to quotes: 30,000 of them
+    // overflowed the reader's stack.
+    juce::String tricked;
+    for (int i = 0; i < 30000; ++i)
+        tricked << "<a x=\"/>\">";
+    EXPECT_FALSE (xmlguard::isPlainDocument (tricked));
+}
+
+// The reader's work on a value grows with its references times its length,
+// and with the square of the number of attribute names.
+TEST_F (SettingsFile, ReadersWorkIsBounded)
+{
+    const auto attributes = [] (int count)
+    {
+        juce::String s ("<r");
+        for (int i = 0; i < count; ++i)
+            s << " a" << i << "=\"x\"";
+        return s + "/>";
+    };
+
+    EXPECT_TRUE (xmlguard::isPlainDocument (attributes (4096)));
+    EXPECT_FALSE (xmlguard::isPlainDocument (attributes (4097)));
+
+    const auto value = [] (int references, int padding)
+    {
+        return "<r a=\"" + juce::String::repeatedString ("&#233;", references) + juce::String::repeatedString ("x", padding)
+               + "\"/>";
+    };
+
+    EXPECT_TRUE (xmlguard::isPlainDocument (value (1000, 0)));
+    EXPECT_TRUE (xmlguard::isPlainDocument (value (16, 15 * 1024 * 1024)));
+    EXPECT_FALSE (xmlguard::isPlainDocument (value (300000, 0)));
+    EXPECT_FALSE (xmlguard::isPlainDocument (value (100, 4 * 1024 * 1024)));
+}
+
+// The lexer: what it must pass (valid documents of the subset, however they
+// are spelled) and what it must stop.
+struct GuardCase
+{
+    const char* name;
+    const char* text;
+    bool plain;
+};
+
+class Guard : public ::testing::TestWithParam<GuardCase>
+{
+};
+
+TEST_P (Guard, PassesOnlyPlainDocuments)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (xmlguard::isPlainDocument (juce::String::fromUTF8 (c.text)), c.plain) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, Guard,
+    ::testing::Values (
+        GuardCase { "written_document", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<P a:=\"n\"\r\n   b=\"/x\"/>\r\n", true },
+        GuardCase { "gt_and_slash_in_values", "<r a=\"/>\" b='>' c=\"/\"><c d=\"x/>\"/></r>", true },
+        GuardCase { "quotes_of_the_other_kind", "<r a=\"it's\" b='say \"hi\"'/>", true },
+        GuardCase { "comments_everywhere", "<!-- a --><?xml version=\"1.0\"?><!--<r>-->\n<r><!-- </r> --></r><!-- e -->", true },
+        GuardCase { "cdata_with_markup", "<r><![CDATA[<a><b x=\"]]></r>", true },
+        GuardCase { "pi_with_markup", "<?app <a> ' \" ?><r><?x <b> ?></r>", true },
+        GuardCase { "spaced_equals", "<r a = \"1\"\n\tb\t=\t'2' />", true },
+        GuardCase { "text_and_references", "<r>x &amp; &lt;y&gt; &quot;&apos; &#10;</r>", true },
+        GuardCase { "zero_padded_references", "<r a=\"&#00000047;&#x00000000002F;&#0000000000000000000065;\"/>", true },
+        GuardCase { "end_tag_with_space", "<r><a></a ></r >", true },
+        GuardCase { "non_ascii_text", "<r a=\"caf\xc3\xa9 \xf0\x9f\x8e\xb9\">\xe6\x97\xa5</r>", true },
+        GuardCase { "doctype", "<!DOCTYPE r [<!ENTITY a \"&Xa;\">]><r/>", false },
+        GuardCase { "doctype_quote_hides_nothing", "<!DOCTYPE r '><r/>", false },
+        GuardCase { "undefined_entity", "<r a=\"&nosuch;\"/>", false },
+        GuardCase { "uppercase_predefined", "<r a=\"&AMP;\"/>", false },
+        GuardCase { "bare_ampersand", "<r a=\"& x\"/>", false },
+        GuardCase { "surrogate_reference", "<r a=\"&#xD800;\"/>", false },
+        GuardCase { "huge_reference", "<r a=\"&#99999999999;\"/>", false },
+        GuardCase { "past_unicode_padded", "<r a=\"&#x000110000;\"/>", false },
+        GuardCase { "nul_reference", "<r a=\"&#0;\"/>", false },
+        GuardCase { "empty_reference", "<r a=\"&#x;\"/>", false },
+        GuardCase { "lt_in_value", "<r a=\"<b>\"/>", false },
+        GuardCase { "unterminated_comment", "<r/><!-- open", false },
+        GuardCase { "unterminated_value", "<r a=\"x/>", false },
+        GuardCase { "unquoted_value", "<r a=x/>", false },
+        GuardCase { "no_space_between_attributes", "<r a=\"1\"b=\"2\"/>", false },
+        GuardCase { "unclosed_root", "<r><a/>", false },
+        GuardCase { "mismatched_end_tag", "<r></q>", false },
+        GuardCase { "close_only", "<r/></a>", false },
+        GuardCase { "two_roots", "<r/><r/>", false },
+        GuardCase { "text_before_root", "x<r/>", false },
+        GuardCase { "text_after_root", "<r/>x", false },
+        GuardCase { "cdata_outside_root", "<![CDATA[x]]><r/>", false },
+        GuardCase { "comment_inside_tag", "<r <!-- c --> a=\"1\"/>", false },
+        GuardCase { "space_after_lt", "< r/>", false },
+        GuardCase { "empty", "", false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (SettingsFile, LongReferencesAreShortenedForTheReader)
+{
+    const juce::String text = "<r VST3_Path=\"/a&#0000000000000047;b&#x0000000041;\" x=\"&#00047;\"/>";
+    const auto forReader = xmlguard::readerText (text);
+    ASSERT_TRUE (forReader.has_value());
+    EXPECT_EQ (*forReader, "<r VST3_Path=\"/a&#47;b&#65;\" x=\"&#00047;\"/>");
+
+    const auto root = juce::XmlDocument::parse (*forReader);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("VST3_Path"), "/a/bA");
 }
 
 TEST_F (SettingsFile, Utf8MustBeStrict)
@@ -273,4 +387,255 @@ TEST_F (SettingsFile, InvalidUtf8FileIsNoSettingsFile)
     settings::resolve (folder, folders);
     EXPECT_EQ (folders, defaultsFor (home));
     EXPECT_FALSE (home.getChildFile ("bad").exists());
+}
+
+// The linear path normaliser.
+TEST (PathNormalise, ResolvesDotsAndSlashesInTheText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/", "/" },
+        { "/a/b", "/a/b" },
+        { "/a/b/", "/a/b" },
+        { "//a///b//", "/a/b" },
+        { "/a/./b/.", "/a/b" },
+        { "/a/../b", "/b" },
+        { "/a/b/../../c/..", "/" },
+        { "/../../x", "/x" },
+        { "/a/..b/b../.../c.", "/a/..b/b../.../c." },
+        { "/caf\xc3\xa9/./\xe6\x97\xa5", "/caf\xc3\xa9/\xe6\x97\xa5" },
+    };
+
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ (ot::paths::normalise (juce::String::fromUTF8 (in)), juce::String::fromUTF8 (out)) << in;
+
+    // A million "/." steps: the File constructor's clean-up takes minutes.
+    const auto dotted = "/x" + juce::String::repeatedString ("/.", 1000000) + "/../y";
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (ot::paths::normalise (dotted), "/y");
+    std::cout << "[ figures  ] normalising 2 MB of \"/.\": " << juce::Time::getMillisecondCounterHiRes() - start
+              << " ms" << std::endl;
+}
+
+// What a settings value names. "$HOME" and "$CWD" stand for the temporary
+// home and the working directory; an empty expectation means "no usable
+// folder", so the format keeps its default.
+struct ValueCase
+{
+    const char* name;
+    std::string value;
+    std::string expected;
+};
+
+class PathValue : public TempHome, public ::testing::WithParamInterface<ValueCase>
+{
+};
+
+TEST_P (PathValue, NamesTheFolder)
+{
+    const auto& c = GetParam();
+    const auto expand = [this] (const std::string& s)
+    {
+        return juce::String::fromUTF8 (s.data(), (int) s.size())
+            .replace ("$HOME", home.getFullPathName())
+            .replace ("$UP", home.getParentDirectory().getFullPathName())
+            .replace ("$CWD", juce::File::getCurrentWorkingDirectory().getFullPathName());
+    };
+
+    const auto folder = ot::paths::folderFromValue (expand (c.value));
+
+    if (c.expected.empty())
+        EXPECT_EQ (folder, juce::File()) << folder.getFullPathName();
+    else
+        EXPECT_EQ (folder.getFullPathName(), expand (c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, PathValue,
+    ::testing::Values (
+        ValueCase { "absolute", "/a/b", "/a/b" },
+        ValueCase { "trailing_slash", "/a/b/", "/a/b" },
+        ValueCase { "dots", "/a/./b/../c", "/a/c" },
+        ValueCase { "tilde", "~/v", "$HOME/v" },
+        ValueCase { "tilde_alone", "~", "$HOME" },
+        ValueCase { "tilde_dotdot", "~/a/../../x", "$UP/x" },
+        ValueCase { "user_tilde_dotdot", "~root/../x", "/x" },
+        ValueCase { "unknown_user", "~nosuchuser-ot-test/x", "" },
+        ValueCase { "relative", "rel/a", "$CWD/rel/a" },
+        ValueCase { "relative_dotdot", "a/../b", "$CWD/b" },
+        ValueCase { "empty", "", "" },
+        ValueCase { "at_the_length_limit", "/" + std::string (4095, 'l'), "/" + std::string (4095, 'l') },
+        ValueCase { "over_the_length_limit", "/" + std::string (4096, 'l'), "" },
+        ValueCase { "at_the_step_limit", [] { std::string s; for (int i = 0; i < 1024; ++i) s += "/a"; return s; }(),
+                    [] { std::string s; for (int i = 0; i < 1024; ++i) s += "/a"; return s; }() },
+        ValueCase { "over_the_step_limit", [] { std::string s; for (int i = 0; i < 1025; ++i) s += "/."; return s; }(), "" },
+        ValueCase { "a_million_dots", "/x" + [] { std::string s; for (int i = 0; i < 1000000; ++i) s += "/."; return s; }(),
+                    "" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (PathValueUser, OtherUsersHomeIsTheirs)
+{
+    const auto* pw = ::getpwnam ("root");
+    ASSERT_NE (pw, nullptr);
+    EXPECT_EQ (ot::paths::folderFromValue ("~root/a/../x").getFullPathName(),
+               ot::paths::normalise (juce::String (pw->pw_dir) + "/x"));
+}
+
+// mkdir -p without recursion, for deep and long paths.
+TEST_F (SettingsFile, CreatesDeepFoldersStepByStep)
+{
+    juce::String deep = home.getFullPathName();
+    for (int i = 0; deep.length() < 4000; ++i)
+        deep << "/d";
+
+    EXPECT_TRUE (ot::fileops::makeFolders (juce::File (deep), false).wasOk());
+    EXPECT_TRUE (juce::File (deep).isDirectory());
+    EXPECT_TRUE (ot::fileops::makeFolders (juce::File (deep), false).wasOk()) << "a second time";
+
+    ASSERT_TRUE (home.getChildFile ("plain").replaceWithText ("x"));
+    EXPECT_TRUE (ot::fileops::makeFolders (home.getChildFile ("plain"), false).failed());
+    EXPECT_TRUE (ot::fileops::makeFolders (home.getChildFile ("plain/below"), false).failed());
+    EXPECT_TRUE (ot::fileops::makeFolders (juce::File(), false).failed());
+
+    const auto tooLong = home.getFullPathName() + "/" + juce::String::repeatedString ("n", 300);
+    EXPECT_TRUE (ot::fileops::makeFolders (juce::File (tooLong), false).failed());
+}
+
+// Whatever stands at the settings file's name that is not a regular file (or
+// a link to one) is left alone, and start-up goes on with the defaults at
+// once. A link to a good file is read.
+struct NodeCase
+{
+    const char* name;
+    std::function<void (const juce::File& file, const juce::File& home)> make;
+    bool read;
+};
+
+class SettingsNode : public TempHome, public ::testing::WithParamInterface<NodeCase>
+{
+};
+
+TEST_P (SettingsNode, OnlyRegularFilesAreRead)
+{
+    const auto& c = GetParam();
+    const auto folder = makeFolder ("Music/Orvane Tessik");
+    const auto file = folder.getChildFile (settings::fileName);
+    c.make (file, home);
+
+    struct stat before;
+    ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &before), 0);
+
+    auto folders = defaultsFor (home);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    settings::resolve (folder, folders);
+    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+
+    if (c.read)
+        EXPECT_EQ (folders[0].getFullPathName(), home.getChildFile ("v").getFullPathName());
+    else
+        EXPECT_EQ (folders, defaultsFor (home));
+
+    struct stat after;
+    ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &after), 0);
+    EXPECT_EQ (before.st_ino, after.st_ino) << "replaced";
+    EXPECT_EQ (before.st_mode, after.st_mode);
+    EXPECT_EQ (listing (folder).size(), 1) << listing (folder).joinIntoString (", ");
+    std::cout << "[ figures  ] " << c.name << ": " << took << " ms" << std::endl;
+}
+
+namespace
+{
+    void writeGood (const juce::File& target, const juce::File& home)
+    {
+        ASSERT_TRUE (target.replaceWithText ("<r VST3_Path=\"" + home.getFullPathName() + "/v\"/>"));
+    }
+
+    void link (const char* target, const juce::File& at)
+    {
+        ASSERT_EQ (::symlink (target, at.getFullPathName().toRawUTF8()), 0);
+    }
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SettingsNode,
+    ::testing::Values (
+        NodeCase { "fifo", [] (const juce::File& f, const juce::File&) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); },
+                   false },
+        NodeCase { "link_to_dev_zero", [] (const juce::File& f, const juce::File&) { link ("/dev/zero", f); }, false },
+        NodeCase { "link_to_dev_urandom", [] (const juce::File& f, const juce::File&) { link ("/dev/urandom", f); }, false },
+        NodeCase { "link_to_proc_file", [] (const juce::File& f, const juce::File&) { link ("/proc/self/maps", f); }, false },
+        NodeCase { "socket",
+                   [] (const juce::File& f, const juce::File&)
+                   {
+                       const int s = ::socket (AF_UNIX, SOCK_STREAM, 0);
+                       ASSERT_GE (s, 0);
+                       sockaddr_un address {};
+                       address.sun_family = AF_UNIX;
+                       std::strncpy (address.sun_path, f.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+                       ASSERT_EQ (::bind (s, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+                       ::close (s);
+                   },
+                   false },
+        NodeCase { "folder", [] (const juce::File& f, const juce::File&) { ASSERT_TRUE (f.createDirectory()); }, false },
+        NodeCase { "dangling_link", [] (const juce::File& f, const juce::File&) { link ("nowhere", f); }, false },
+        NodeCase { "link_to_good_file",
+                   [] (const juce::File& f, const juce::File& home)
+                   {
+                       const auto target = home.getChildFile ("dotfiles/settings.txt");
+                       ASSERT_TRUE (target.getParentDirectory().createDirectory());
+                       writeGood (target, home);
+                       link (target.getFullPathName().toRawUTF8(), f);
+                   },
+                   true },
+        NodeCase { "regular_file", [] (const juce::File& f, const juce::File& home) { writeGood (f, home); }, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// The home folder every path is built from.
+class HomeFolder : public TempHome
+{
+protected:
+    static juce::String userDatabaseHome() { return ot::paths::normalise (::getpwuid (::getuid())->pw_dir); }
+};
+
+TEST_F (HomeFolder, EmptyOrRelativeHomeCountsAsUnset)
+{
+    for (const char* value : { "", "relative/home", "~", "." })
+    {
+        ::setenv ("HOME", value, 1);
+        EXPECT_EQ (ot::paths::homeFolder().getFullPathName(), userDatabaseHome()) << "HOME=" << value;
+        EXPECT_NE (ot::formats::defaultFolders (ot::paths::homeFolder())[0].getFullPathName(), "/.vst3");
+    }
+
+    ::unsetenv ("HOME");
+    EXPECT_EQ (ot::paths::homeFolder().getFullPathName(), userDatabaseHome());
+
+    ::setenv ("HOME", (home.getFullPathName() + "//a/./b/../c/").toRawUTF8(), 1);
+    EXPECT_EQ (ot::paths::homeFolder().getFullPathName(), home.getFullPathName() + "/a/c");
+}
+
+// A home whose bytes are not UTF-8 cannot be named by a juce::File: the
+// decoder would make another path of it. Nothing is built from it, so no
+// settings file is read or written and no default folder exists.
+TEST_F (HomeFolder, HomeThatCannotBeNamedGivesNoFolders)
+{
+    const std::string raw = home.getFullPathName().toStdString() + "/caf\xeb";
+    ASSERT_EQ (::mkdir (raw.c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir ((raw + "/Music").c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir ((raw + "/Music/Orvane Tessik").c_str(), 0755), 0);
+    ::setenv ("HOME", raw.c_str(), 1);
+
+    EXPECT_EQ (ot::paths::homeFolder(), juce::File());
+    EXPECT_EQ (settings::settingsFolder(), juce::File());
+    EXPECT_EQ (ot::formats::defaultFolders (ot::paths::homeFolder()), settings::Folders {});
+    EXPECT_EQ (ot::paths::folderFromValue ("~/x"), juce::File());
+
+    auto folders = ot::formats::defaultFolders (ot::paths::homeFolder());
+    settings::resolve (settings::settingsFolder(), folders);
+    EXPECT_EQ (folders, settings::Folders {});
+
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (home.getFullPathName().toStdString()))
+        found.push_back (entry.path().string());
+    std::sort (found.begin(), found.end());
+    EXPECT_EQ (found, (std::vector<std::string> { raw, raw + "/Music", raw + "/Music/Orvane Tessik" }));
+    std::filesystem::remove_all (raw);
 }

@@ -94,6 +94,10 @@ case_list()
 {
     local n a m d s
 
+    # A plain file in the program's own layout: the sweep measures the idle
+    # start against it first.
+    echo "baseline plain"
+
     # A valid document cut at many lengths, and around each '=' and closing
     # quote.
     for n in $(seq -w 0 47); do echo "truncated even-$n"; done
@@ -126,7 +130,7 @@ case_list()
     done
 
     for a in value-20MB value-12MB note-15MiB exactly-16MiB just-over-16MiB \
-             blanks-20MB comment-20MB attributes-200k random-17MiB; do
+             blanks-20MB comment-20MB attributes-200k attributes-4000 random-17MiB refs-in-value-15MB refs-in-note-must; do
         echo "huge $a"
     done
 
@@ -155,6 +159,19 @@ case_list()
         echo "root $a"
     done
 
+    # What stands at the file's name need not be a regular file.
+    for a in fifo fifo-with-writer link-dev-zero link-dev-urandom link-dev-null link-to-fifo socket folder-empty \
+             dangling-link link-to-good link-chain-to-good; do
+        echo "nodes $a"
+    done
+
+    # Markup that a scan blind to quotes, comments or sections would misread.
+    for a in slash-gt-30000 slash-gt-single-30000 gt-in-values-must slash-gt-in-note-must comment-quote-30000 \
+             comment-tag-30000 cdata-quote-30000 cdata-slash-gt-30000 pi-gt-30000 pi-slash-gt-30000 \
+             close-tag-space-30000 zero-padded-refs-must long-zero-padded-refs-must ref-past-unicode; do
+        echo "lexer $a"
+    done
+
     for a in absolute-missing absolute-existing all-three-same nested-prefixes \
              dotdot-inside dotdot-trailing dotdot-past-root-back-in dotdot-at-root dot-components \
              double-slashes leading-double-slash trailing-slash trailing-slashes \
@@ -165,6 +182,8 @@ case_list()
              utf8-literal utf8-charrefs combining-accent right-to-left zero-width bom-inside nbsp line-separator \
              component-255 component-256 component-255-multibyte component-258-multibyte \
              total-4095 total-4096 total-5000 deep-10000-chars \
+             dotted-1M dotted-within-limits dotdot-within-limits dotdot-quadratic components-254-1MB \
+             components-254-2MB steps-1024 steps-1025 \
              empty-one empty-all absent-all space-only spaces-only tab-literal tab-charref newline-literal \
              newline-charref leading-spaces trailing-spaces \
              plain-file below-plain-file names-settings-file names-settings-folder \
@@ -179,6 +198,72 @@ case_make()
     attrs=()
     path_rotate=0
     "make_$cat" "$name"
+}
+
+make_baseline()
+{
+    std_attrs
+    doc "${attrs[@]}" > "$F"
+    std_must
+}
+
+# Not a regular file at the settings file's name: nothing is read from it and
+# start-up does not wait for it.
+make_nodes()
+{
+    local name="$1"
+    case "$name" in
+        fifo) mkfifo "$F" ;;
+        # A writer that never writes nor closes: a reader waits for ever.
+        fifo-with-writer)
+            mkfifo "$F"
+            ( exec 3<>"$F"; sleep 10 ) </dev/null >/dev/null 2>&1 &
+            ;;
+        link-dev-zero) ln -s /dev/zero "$F" ;;
+        link-dev-urandom) ln -s /dev/urandom "$F" ;;
+        link-dev-null) ln -s /dev/null "$F" ;;
+        link-to-fifo) mkfifo "$S/fifo"; ln -s "$S/fifo" "$F" ;;
+        socket)
+            timeout 0.3 socat -u UNIX-LISTEN:"$F",unlink-early,unlink-close=0 /dev/null >/dev/null 2>&1 || true
+            [[ -S "$F" ]] ;;
+        folder-empty) mkdir "$F" ;;
+        dangling-link) ln -s "$S/not-there.txt" "$F" ;;
+        # People keep dotfiles in repositories and link them.
+        link-to-good)
+            std_attrs; mkdir -p "$S/dotfiles"; doc "${attrs[@]}" > "$S/dotfiles/settings.txt"
+            ln -s "$S/dotfiles/settings.txt" "$F"; std_must ;;
+        link-chain-to-good)
+            std_attrs; mkdir -p "$S/dotfiles"; doc "${attrs[@]}" > "$S/dotfiles/settings.txt"
+            ln -s dotfiles/settings.txt "$S/l1"; ln -s "$S/l1" "$F"; std_must ;;
+        *) return 1 ;;
+    esac
+}
+
+# Quotes, comments, sections and instructions that hide or fake a tag end.
+make_lexer()
+{
+    local name="$1" d=30000
+    local root; root="<r VST3_Path=\"$S/named/vst3\" CLAP_Path=\"$S/named/clap\" LV2_Path=\"$S/named/lv2\">"
+    case "$name" in
+        slash-gt-30000) { printf '%s' "$root"; rep $d '<a x="/>">'; } > "$F"; std_may ;;
+        slash-gt-single-30000) { printf '%s' "$root"; rep $d "<a x='/>'>"; rep $d '</a>'; printf '</r>\n'; } > "$F"; std_may ;;
+        gt-in-values-must)
+            { printf '%s' "$root"; rep 40 "<a x=\"/>\" y='>'>"; rep 40 '</a>'; printf '</r>\n'; } > "$F"; std_must ;;
+        slash-gt-in-note-must) note_text='a/> b > c/' doc "CLAP_Path=$S/named/clap" "VST3_Path=$S/named/vst3" "LV2_Path=$S/named/lv2" > "$F"; std_must ;;
+        comment-quote-30000) { printf '%s<!-- " -->' "$root"; rep $d '<a>'; printf '<!-- " -->'; rep $d '</a>'; printf '</r>\n'; } > "$F"; std_may ;;
+        comment-tag-30000) { printf '%s' "$root"; rep $d '<a><!-- <b/> -->'; } > "$F"; std_may ;;
+        cdata-quote-30000) { printf '%s<![CDATA[ " ]]>' "$root"; rep $d '<a>'; rep $d '</a>'; printf '</r>\n'; } > "$F"; std_may ;;
+        cdata-slash-gt-30000) { printf '%s' "$root"; rep $d '<a><![CDATA[/]]>'; } > "$F"; std_may ;;
+        pi-gt-30000) { printf '%s' "$root"; rep $d '<a><?x > ?>'; } > "$F"; std_may ;;
+        pi-slash-gt-30000) { printf '%s' "$root"; rep $d '<a><?x /?>'; } > "$F"; std_may ;;
+        close-tag-space-30000) { printf '%s' "$root"; rep $d '<a></a/>'; } > "$F"; std_may ;;
+        zero-padded-refs-must)
+            put "$S/z&#00000047;pad&#x0000002F;ded"; must "$S/z/pad/ded"; doc "${attrs[@]}" > "$F" ;;
+        long-zero-padded-refs-must)
+            put "$S/long&#0000000000000000000047;pad"; must "$S/long/pad"; doc "${attrs[@]}" > "$F" ;;
+        ref-past-unicode) put "$S/past&#x0000110000;x"; may "$S/past&#x0000110000;x"; doc "${attrs[@]}" > "$F" ;;
+        *) return 1 ;;
+    esac
 }
 
 make_truncated()
@@ -317,12 +402,21 @@ make_huge()
         comment-20MB)
             { printf '<!--'; head -c 20000000 /dev/zero | tr '\0' c; printf -- '-->'; doc "${attrs[@]}"; } > "$F"
             std_may ;;
-        attributes-200k)
-            { printf '<Plugin_Manager_Settings'; seq -f ' a%.0f="x"' 1 200000 | tr -d '\n'
+        # The reader pools attribute names in a sorted array: 200,000 of
+        # them take seconds, so such a file is no settings file.
+        attributes-200k|attributes-4000)
+            { printf '<Plugin_Manager_Settings'; seq -f ' a%.0f="x"' 1 "${name#attributes-}" | tr -d '\n'
               printf ' %s="%s"' VST3_Path "$S/named/vst3" CLAP_Path "$S/named/clap" LV2_Path "$S/named/lv2"
               printf '/>\n'; } > "$F"
-            std_must ;;
+            if [[ $name == attributes-4000 ]]; then std_must; else std_may; fi ;;
         random-17MiB) rnd $((17 * 1024 * 1024)) 17 > "$F" ;;
+        # The reader appends a value around each reference, copying what it
+        # has so far: millions of them take hours.
+        refs-in-value-15MB)
+            { printf '<Plugin_Manager_Settings CLAP_Path="%s/named/clap" VST3_Path="%s/' "$S" "$S"
+              rep 3000000 '&amp;'; printf '"/>\n'; } > "$F"
+            may "$S/named/clap" ;;
+        refs-in-note-must) note_text="$(rep 5000 '&#233;')" doc "${attrs[@]}" > "$F"; std_must ;;
         *) return 1 ;;
     esac
 }
@@ -530,6 +624,18 @@ make_paths()
             p="$p/$(rep $((want - ${#p} - 1)) t)"
             putm "$p" ;;
         deep-10000-chars) putm "$S$(rep 4995 /a)" ;;
+        # Over the limits a value names no folder; JUCE's own clean-up of
+        # these is quadratic, and its folder creation recursive.
+        dotted-1M) putm "$S/x$(rep 1000000 /.)" ;;
+        dotted-within-limits) putm "$S/dotted$(rep 1000 /.)" ;;
+        dotdot-within-limits) putm "$S/dd$(rep 500 /a/..)/end" ;;
+        dotdot-quadratic) putm "$S/q$(rep 100000 /a/..)" ;;
+        components-254-1MB|components-254-2MB)
+            local k=4100; [[ $name == *2MB ]] && k=8200
+            putm "$S$(rep $k "/$(rep 254 c)")" ;;
+        steps-1024|steps-1025)
+            local have; have="$(printf '%s' "$S" | tr -cd / | wc -c)"
+            putm "$S$(rep $(( ${name#steps-} - have )) /s)" ;;
         empty-one) put ""; putm "$S/not-empty" ;;
         empty-all) put ""; put ""; put "" ;;
         absent-all) ;;

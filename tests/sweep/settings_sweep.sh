@@ -4,6 +4,10 @@
 # or hangs, never changes the settings file, and leaves the sandbox as it was
 # but for the folders the file names.
 #
+# Each start is measured against the start-up budget: the window painted
+# within budget_ms, and the peak resident size no more than budget_kb above
+# that of a start with a plain file (the first case, run alone).
+#
 # Usage: settings_sweep.sh /path/to/ot_installer [regex on "category name"]
 # Environment: SWEEP_JOBS (parallel instances, default 3, each on its own X
 # display), SWEEP_KEEP (where failing cases are kept, default ./sweep-failures).
@@ -25,6 +29,8 @@ jobs="${SWEEP_JOBS:-3}"
 keep="${SWEEP_KEEP:-$PWD/sweep-failures}"
 start_limit=40   # seconds until the window must be painted
 quit_limit=10    # seconds until SIGTERM must have ended it
+budget_ms=2000   # from the start to the painted window
+budget_kb=65536  # peak resident size above the idle start
 
 [[ -x "$exe" ]] || { echo "no executable at $1" >&2; exit 2; }
 
@@ -69,14 +75,26 @@ done
 # would add to the sandbox as it stands now. Two readings of the path:
 #   lexical: "." and ".." resolved in the text first ("/.." stays "/");
 #   walked:  component after component through the file system, as mkdir -p.
-# "~" and "~/..." are below HOME; a value without a leading "/" is below the
-# working directory. Nothing is made below a name that exists but is no
-# folder, nor a component over 255 bytes, nor a path over 4095 bytes.
+# "~" and "~/..." are below HOME, "~name/..." below that user's home (an
+# unknown user names nothing); a value without a leading "/" is below the
+# working directory. A value over 4096 bytes or 1024 steps names nothing.
+# Nothing is made below a name that exists but is no folder, nor a component
+# over 255 bytes, nor a path over 4095 bytes.
 folders_for()
 {
     local mode="$1" v="$2" p LC_ALL=C
+    (( ${#v} > 4096 )) && return 0
+    local pieces
+    pieces="$(printf '%s' "$v" | tr -s / '\n' | grep -c .)"
+    (( pieces > 1024 )) && return 0
     case "$v" in
         "~" | "~/"*) p="$H${v:1}" ;;
+        "~"*)
+            local user="${v:1}" dir
+            user="${user%%/*}"
+            dir="$(getent passwd "$user" | cut -d: -f6)"
+            [[ -n "$dir" ]] || return 0
+            p="$dir/${v#*/}"; [[ "$v" == */* ]] || p="$dir" ;;
         /*) p="$v" ;;
         *) p="$C/$v" ;;
     esac
@@ -169,12 +187,12 @@ painted()
     return 1
 }
 
-# Runs one case; prints "category<TAB>name<TAB>crash hang modified stray
-# missing<TAB>detail".
+# Runs one case; prints "category<TAB>name<TAB>crash hang over modified
+# stray missing<TAB>seconds<TAB>ms to the window<TAB>peak kB<TAB>detail".
 run_case()
 {
     local cat="$1" name="$2" lane="$3"
-    local crash=0 hang=0 modified=0 stray=0 missing=0 detail=()
+    local crash=0 hang=0 over=0 modified=0 stray=0 missing=0 detail=() ms=-1 kb=-1
     R="$(realpath "$(mktemp -d "/tmp/ot-sweep-case.$$.XXXXXX")")"
     H="$R/home" S="$R/side" C="$R/cwd"
     F="$H/Music/Orvane Tessik/PluginManagerSettings.txt"
@@ -202,14 +220,19 @@ run_case()
     fi
     snapshot > "$work/before.$lane"
 
-    local started=$SECONDS
+    local started=$SECONDS t0; t0=$(date +%s%N)
     ( cd "$C" && ulimit -v 4194304 && exec env "${app_locale[@]}" -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
         -u XDG_STATE_HOME HOME="$H" "$exe" ) > /dev/null 2>&1 &
     local pid=$! status="" seen=0
     app_pid=$pid
     while (( SECONDS - started < start_limit )); do
         if ! kill -0 "$pid" 2>/dev/null; then break; fi
-        if painted "$pid"; then seen=1; break; fi
+        if painted "$pid"; then
+            seen=1
+            ms=$(( ($(date +%s%N) - t0) / 1000000 ))
+            kb="$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
+            break
+        fi
         sleep 0.1
     done
     if (( seen )) && ! kill -0 "$pid" 2>/dev/null; then seen=0; fi
@@ -270,8 +293,18 @@ run_case()
         [[ -n "${created[$p]:-}" ]] || { missing=$((missing + 1)); detail+=("not created: ${p:0:160}"); }
     done
 
-    local counts="$crash $hang $modified $((stray > 0)) $((missing > 0))"
-    if [[ "$counts" != "0 0 0 0 0" ]]; then
+    # The budget: time is reported, memory (which does not depend on the
+    # machine's load) must hold.
+    local idle; idle="$(cat "$work/idle_kb" 2>/dev/null)"
+    if (( seen )); then
+        (( ms > budget_ms )) && detail+=("window after ${ms} ms")
+        if [[ -n "$idle" && -n "$kb" ]] && (( kb - idle > budget_kb )); then
+            over=1; detail+=("peak $((kb / 1024)) MB, idle $((idle / 1024)) MB")
+        fi
+    fi
+
+    local counts="$crash $hang $over $modified $((stray > 0)) $((missing > 0))"
+    if [[ "$counts" != "0 0 0 0 0 0" ]]; then
         local dir="$keep/$cat-$name"
         mkdir -p "$dir"
         [[ -n "$real" && -f "$work/ref.$lane" ]] && cp "$work/ref.$lane" "$dir/PluginManagerSettings.txt"
@@ -281,7 +314,8 @@ run_case()
           echo "--- allowed"; printf '%s\n' "${!allowed[@]}" | cut -c1-300; } > "$dir/why.txt"
     fi
     local text="${detail[*]:-}"
-    printf '%s\t%s\t%s\t%s\t%s\n' "$cat" "$name" "$counts" "$((SECONDS - started))" "$(printf '%s' "${text:0:400}" | tr '\n\t' '  ')"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$cat" "$name" "$counts" "$((SECONDS - started))" "$ms" "${kb:--1}" \
+        "$(printf '%s' "${text:0:400}" | tr '\n\t' '  ')"
     rm -rf "$R"
 }
 
@@ -313,6 +347,13 @@ lane()
 
 echo "sweep: ${#cases[@]} settings files, $jobs at a time on ${displays[*]}"
 root_before="$(ls -A /)"
+
+# The idle start, alone: the plain file in the program's own layout.
+DISPLAY="${displays[0]}" run_case baseline plain 0 > "$work/results.idle"
+awk -F'\t' '$6 > 0 { print $6 }' "$work/results.idle" > "$work/idle_kb"
+[[ -s "$work/idle_kb" ]] || echo "the idle start was not measured: memory is not checked"
+mapfile -t cases < <(printf '%s\n' "${cases[@]}" | grep -v -x 'baseline plain')
+
 echo 0 > "$work/next"
 t0=$SECONDS
 for k in $(seq 0 $((jobs - 1))); do
@@ -326,29 +367,45 @@ elapsed=$((SECONDS - t0))
 cat "$work"/results.* > "$work/results"
 root_after="$(ls -A /)"
 
-# The summary: per category, in the table's order, files tried and what went
-# wrong.
-printf '%s\n' "${cases[@]}" | awk '!seen[$1]++ { print $1 }' > "$work/order"
-awk -F'\t' -v elapsed="$elapsed" '
+# The summary: per category, in the table's order, files tried, what went
+# wrong, and the slowest and largest start (ms to the painted window, peak
+# resident MB).
+{ echo baseline; printf '%s\n' "${cases[@]}"; } | awk '!seen[$1]++ { print $1 }' > "$work/order"
+awk -F'\t' -v elapsed="$elapsed" -v budget_ms="$budget_ms" -v budget_kb="$budget_kb" -v jobs="$jobs" '
     FILENAME == ARGV[1] { order[++k] = $1; next }
     {
         c = $1; tried[c]++; n++
         if ($3 == "-") { bad[c]++; bads++; next }
         split($3, v, " ")
-        crash[c] += v[1]; hang[c] += v[2]; mod[c] += v[3]; stray[c] += v[4]; miss[c] += v[5]
-        tc += v[1]; th += v[2]; tm += v[3]; ts += v[4]; tmiss += v[5]
+        crash[c] += v[1]; hang[c] += v[2]; over[c] += v[3]; mod[c] += v[4]; stray[c] += v[5]; miss[c] += v[6]
+        tc += v[1]; th += v[2]; to += v[3]; tm += v[4]; ts += v[5]; tmiss += v[6]
         if ($4 > slow) { slow = $4; slowest = $1 " " $2 }
+        if ($5 > ms[c]) ms[c] = $5
+        if ($6 > kb[c]) kb[c] = $6
+        if ($5 > maxms) { maxms = $5; slowstart = $1 " " $2 }
+        if ($6 > maxkb) { maxkb = $6; bigstart = $1 " " $2 }
+        if ($5 > budget_ms) late++
+        if (c == "baseline") { idlems = $5; idlekb = $6 }
     }
     END {
-        printf "\n%-10s %6s %7s %6s %9s %7s %12s\n", "category", "tried", "crashes", "hangs", "modified", "stray", "not created"
+        printf "\n%-10s %6s %7s %6s %11s %9s %7s %12s %9s %8s\n", "category", "tried", "crashes", "hangs", "over budget",
+               "modified", "stray", "not created", "max ms", "max MB"
         for (i = 1; i <= k; i++) {
             c = order[i]
-            printf "%-10s %6d %7d %6d %9d %7d %12d\n", c, tried[c], crash[c], hang[c], mod[c], stray[c], miss[c]
+            printf "%-10s %6d %7d %6d %11d %9d %7d %12d %9d %8.1f\n", c, tried[c], crash[c], hang[c], over[c], mod[c],
+                   stray[c], miss[c], ms[c], kb[c] / 1024
         }
-        printf "%-10s %6d %7d %6d %9d %7d %12d\n", "total", n, tc, th, tm, ts, tmiss
+        printf "%-10s %6d %7d %6d %11d %9d %7d %12d %9d %8.1f\n", "total", n, tc, th, to, tm, ts, tmiss, maxms, maxkb / 1024
         if (bads) printf "cases that could not be made: %d\n", bads
+        printf "idle start %d ms, %.1f MB; largest start %s (+%.1f MB, budget +%d MB)\n", idlems, idlekb / 1024, bigstart,
+               (maxkb - idlekb) / 1024, budget_kb / 1024
+        printf "slowest window %s (%d ms); %d starts over %d ms with %d instances at a time (reported, not failed)\n",
+               slowstart, maxms, late, budget_ms, jobs
         printf "run time %d s; slowest case %s (%d s)\n", elapsed, slowest, slow
     }' "$work/order" "$work/results"
+
+awk -F'\t' -v budget_ms="$budget_ms" '$5 > budget_ms { printf "  window after %5d ms: %s %s\n", $5, $1, $2 }' "$work/results" \
+    | sort -t: -k1,1r | head -20
 
 failed=0
 if [[ "$root_before" != "$root_after" ]]; then
@@ -356,14 +413,14 @@ if [[ "$root_before" != "$root_after" ]]; then
     diff <(echo "$root_before") <(echo "$root_after")
     failed=1
 fi
-if awk -F'\t' '$3 == "-" || $3 != "0 0 0 0 0" { exit 1 }' "$work/results"; then
+if awk -F'\t' '$3 == "-" || $3 != "0 0 0 0 0 0" { exit 1 }' "$work/results"; then
     echo "sweep: ok"
 else
     mkdir -p "$keep"
     cp "$work/results" "$keep/results.tsv"
     echo
     echo "failing cases (kept in $keep):"
-    awk -F'\t' '$3 == "-" || $3 != "0 0 0 0 0" { printf "  %s %s [%s]: %s\n", $1, $2, $3, ($3 == "-" ? $4 : $5) }' "$work/results" \
+    awk -F'\t' '$3 == "-" || $3 != "0 0 0 0 0 0" { printf "  %s %s [%s]: %s\n", $1, $2, $3, ($3 == "-" ? $4 : $7) }' "$work/results" \
         | sort | cut -c1-400
     failed=1
 fi

@@ -3,6 +3,10 @@
 #include "OnScreen.h"
 #include "panel_success.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+
 using namespace enginetest;
 
 namespace
@@ -159,4 +163,38 @@ TEST_F (InstallActions, OneFailingFormatFailsTheRunWhateverItsPlace)
         EXPECT_EQ (snapshot (view.getFormatFolder (good)), expectedBundle (good));
         EXPECT_EQ (selection (view), (std::array<bool, 3> { false, false, false }));
     }
+}
+
+// A home whose bytes are not UTF-8 (a legacy encoding) cannot be named by the
+// framework's paths, which would decode it into other folders: the installer
+// starts, installs nothing anywhere and reports the failure.
+TEST_F (InstallActions, HomeThatCannotBeNamedInstallsNowhere)
+{
+    const std::string raw = home.getFullPathName().toStdString() + "/caf\xeb";
+    ASSERT_EQ (::mkdir (raw.c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir ((raw + "/Music").c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir ((raw + "/Music/Orvane Tessik").c_str(), 0755), 0);
+    ::setenv ("HOME", raw.c_str(), 1);
+
+    const juce::StringArray atRoot { "/.vst3", "/.clap", "/.lv2", "/Pellum.vst3", "/Pellum.clap", "/Pellum.lv2" };
+    for (const auto& path : atRoot)
+        ASSERT_FALSE (juce::File (path).exists()) << path;
+
+    {
+        MainComponent view;
+        click (view, "SELECT_ALL");
+        click (view, "INSTALL");
+        EXPECT_EQ (reported (view), false);
+    }
+
+    for (const auto& path : atRoot)
+        EXPECT_FALSE (juce::File (path).exists()) << path;
+
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (home.getFullPathName().toStdString()))
+        if (entry.path().string().find ("/.cache") == std::string::npos)
+            found.push_back (entry.path().string());
+    std::sort (found.begin(), found.end());
+    EXPECT_EQ (found, (std::vector<std::string> { raw, raw + "/Music", raw + "/Music/Orvane Tessik" }));
+    std::filesystem::remove_all (raw);
 }
