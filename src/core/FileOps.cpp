@@ -80,6 +80,26 @@ namespace ot::fileops
             return ! mount.hasId || (st.stx_mask & STATX_MNT_ID) == 0 || st.stx_mnt_id == mount.id;
         }
 
+        // Opens the folder name inside dir (never through a link) into fd and
+        // calls visit for each entry in it, stopping at the first failure.
+        template <typename Visit>
+        Result forEachChild (int dir, const char* name, const juce::String& shownPath, Descriptor& fd, Visit&& visit)
+        {
+            if (auto r = openFolderAt (dir, name, shownPath, fd); r.failed())
+                return r;
+
+            std::vector<std::string> names;
+
+            if (auto r = listFolder (fd.get(), names, shownPath); r.failed())
+                return r;
+
+            for (const auto& n : names)
+                if (auto r = visit (fd.get(), n.c_str(), child (shownPath, n.c_str())); r.failed())
+                    return r;
+
+            return Result::ok();
+        }
+
         Result checkEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
         {
             struct statx st {};
@@ -97,20 +117,8 @@ namespace ot::fileops
                 return failure (shownPath + " cannot be changed");
 
             Descriptor fd;
-
-            if (auto r = openFolderAt (dir, name, shownPath, fd); r.failed())
-                return r;
-
-            std::vector<std::string> names;
-
-            if (auto r = listFolder (fd.get(), names, shownPath); r.failed())
-                return r;
-
-            for (const auto& n : names)
-                if (auto r = checkEntry (fd.get(), n.c_str(), mount, child (shownPath, n.c_str())); r.failed())
-                    return r;
-
-            return Result::ok();
+            return forEachChild (dir, name, shownPath, fd, [&mount] (int folder, const char* n, const juce::String& path)
+                                 { return checkEntry (folder, n, mount, path); });
         }
 
         Result removeEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
@@ -126,18 +134,12 @@ namespace ot::fileops
             if (S_ISDIR (st.stx_mode))
             {
                 Descriptor fd;
+                const auto emptied = forEachChild (dir, name, shownPath, fd,
+                                                   [&mount] (int folder, const char* n, const juce::String& path)
+                                                   { return removeEntry (folder, n, mount, path); });
 
-                if (auto r = openFolderAt (dir, name, shownPath, fd); r.failed())
-                    return r;
-
-                std::vector<std::string> names;
-
-                if (auto r = listFolder (fd.get(), names, shownPath); r.failed())
-                    return r;
-
-                for (const auto& n : names)
-                    if (auto r = removeEntry (fd.get(), n.c_str(), mount, child (shownPath, n.c_str())); r.failed())
-                        return r;
+                if (emptied.failed())
+                    return emptied;
 
                 if (! fd.close())
                     return failure (shownPath);
