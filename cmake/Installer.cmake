@@ -3,6 +3,8 @@
 add_library(ot_installer_lib STATIC
     src/core/InstallEngine.cpp
     src/core/InstallEngine.h
+    src/core/LinkOpener.cpp
+    src/core/LinkOpener.h
     src/core/SharedSettings.cpp
     src/core/SharedSettings.h
     src/DrawnControls.h

@@ -11,7 +11,8 @@ add_executable(ot_tests
     tests/SettingsTests.cpp
     tests/StartupTests.cpp
     tests/ViewTests.cpp
-    tests/PanelTests.cpp)
+    tests/PanelTests.cpp
+    tests/SquareViewTests.cpp)
 
 target_link_libraries(ot_tests PRIVATE ot_installer_lib GTest::gtest X11::X11)
 gtest_discover_tests(ot_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
@@ -23,6 +24,14 @@ foreach(wm none openbox)
 endforeach()
 add_test(NAME window.look COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/look_test.sh" "$<TARGET_FILE:ot_installer>")
 set_tests_properties(window.none window.openbox window.look PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+
+# No display to open: one line on stderr, status 1, nothing written. Link
+# clicks with a failing opener: no zombie children, nothing changes.
+add_test(NAME window.no_display COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/no_display_test.sh" "$<TARGET_FILE:ot_installer>")
+add_test(NAME window.links COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/links_test.sh" "$<TARGET_FILE:ot_installer>")
+set_tests_properties(window.no_display PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+set_tests_properties(window.links PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+set_tests_properties(window.none window.openbox window.look window.no_display window.links PROPERTIES LABELS window)
 
 # The sanitizer build takes the archives ready-made and checks no plug-in.
 if(NOT OT_PREBUILT_ARCHIVE_DIR)

@@ -12,17 +12,27 @@ public:
     void closeButtonPressed() override;
     void resized() override;
     void moved() override;
+    void visibilityChanged() override;
 
     static constexpr int minimumSide = 128;
     static constexpr int maximumSide = 32768;
 
+    // Why no window can be shown (no X display could be opened), as one line
+    // naming the display tried; empty when there is a display.
+    static juce::String findDisplayProblem();
+
 private:
     void squareUp();
-    void applySquareHints();
+    void takeOverSizeHints();
+    bool isHeldByWindowManager() const;
 
     // The last square size, so a resize from outside keeps the side the
     // user changed most.
     int squareSide = 0;
+
+    // The oblong size last squared from; seeing it again means the window
+    // manager put it back (a tiling or a size it holds).
+    juce::Rectangle<int> squaredFrom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -2,6 +2,7 @@
 
 #include "DrawnControls.h"
 #include "MainComponent.h"
+#include "core/LinkOpener.h"
 
 #include <BinaryData.h>
 
@@ -112,10 +113,10 @@ void panel_support::buttonClicked (juce::Button* button)
     }
     else if (name == "DISCORD")
     {
-        juce::URL (discordInviteUrl).launchInDefaultBrowser();
+        ot::openLink (juce::URL (discordInviteUrl));
     }
     else if (name == "MAIL")
     {
-        juce::URL (supportMailUrl).launchInDefaultBrowser();
+        ot::openLink (juce::URL (supportMailUrl));
     }
 }
