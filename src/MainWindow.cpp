@@ -129,6 +129,24 @@ void MainWindow::visibilityChanged()
     takeOverSizeHints();
 }
 
+void MainWindow::lookAndFeelChanged()
+{
+    DocumentWindow::lookAndFeelChanged();
+    takeOverSizeHints();
+}
+
+void MainWindow::paint (juce::Graphics& g)
+{
+    DocumentWindow::paint (g);
+
+    // Before the first paint into a new back buffer (the first, and again
+    // after every few idle seconds, when the framework drops it) the
+    // framework's repaint manager sets the window's bounds once more, which
+    // rewrites the hints, and then paints: this runs right after it.
+    if (! sizeHintsInPlace())
+        takeOverSizeHints();
+}
+
 void MainWindow::squareUp()
 {
     const auto w = getWidth();
@@ -174,11 +192,13 @@ void MainWindow::takeOverSizeHints()
 {
     // The framework tells the window manager only the size limits: on every
     // ConfigureNotify for a peer that has a constrainer, and in every
-    // setBounds (which drops even those). The peer is given no constrainer
-    // (the window hands it back at every move, resize and show, so this runs
-    // after each), which silences the first writer; every setBounds ends in
-    // resized() or moved(), which land here and write the whole set again:
-    // limits, the 1:1 aspect, and the position and size it just asked for.
+    // setBounds (which drops even those). The peer is given no constrainer;
+    // the window hands it back in moved(), resized(), visibilityChanged()
+    // and lookAndFeelChanged() (and when asked to go full screen or
+    // minimised, which this program never does), and each of those ends
+    // here. That silences the first writer. Every setBounds ends in resized()
+    // or moved(), which land here and write the whole set again: limits, the
+    // 1:1 aspect, and the position and size just asked for.
     auto* peer = getPeer();
 
     if (peer == nullptr || ! isUsingNativeTitleBar())
@@ -214,4 +234,30 @@ void MainWindow::takeOverSizeHints()
 
         x11->xFree (hints);
     }
+}
+
+bool MainWindow::sizeHintsInPlace() const
+{
+    auto* peer = getPeer();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (peer == nullptr || display == nullptr || ! isUsingNativeTitleBar())
+        return true;
+
+    // WM_NORMAL_HINTS as stored: flags, x, y, width, height, min width and
+    // height, max width and height, increments, min aspect, max aspect, ...
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    juce::XWindowSystemUtilities::GetXProperty stored (display, (::Window) peer->getNativeHandle(), XA_WM_NORMAL_HINTS,
+                                                       0, 18, false, XA_WM_SIZE_HINTS);
+
+    if (! stored.success || stored.actualFormat != 32 || stored.numItems < 15 || stored.data == nullptr)
+        return false;
+
+    const auto* v = juce::unalignedPointerCast<const long*> (stored.data);
+    const long wanted = PMinSize | PMaxSize | PAspect;
+    const auto scale = peer->getPlatformScaleFactor();
+
+    return (v[0] & wanted) == wanted && v[5] == juce::roundToInt (minimumSide * scale) && v[5] == v[6]
+           && v[7] == juce::roundToInt (maximumSide * scale) && v[7] == v[8] && v[11] == v[12] && v[13] == v[14]
+           && v[11] > 0 && v[13] > 0;
 }

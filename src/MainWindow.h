@@ -13,6 +13,8 @@ public:
     void resized() override;
     void moved() override;
     void visibilityChanged() override;
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
 
     static constexpr int minimumSide = 128;
     static constexpr int maximumSide = 32768;
@@ -24,6 +26,7 @@ public:
 private:
     void squareUp();
     void takeOverSizeHints();
+    bool sizeHintsInPlace() const;
     bool isHeldByWindowManager() const;
 
     // The last square size, so a resize from outside keeps the side the
