@@ -31,7 +31,12 @@ add_test(NAME window.no_display COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/no_displa
 add_test(NAME window.links COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/links_test.sh" "$<TARGET_FILE:ot_installer>")
 set_tests_properties(window.no_display PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 set_tests_properties(window.links PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
-set_tests_properties(window.none window.openbox window.look window.no_display window.links PROPERTIES LABELS window)
+# Under openbox: the hints as the window manager reads them, maximise and
+# restore through the frame's own buttons, and an install while maximised.
+add_test(NAME window.maximise COMMAND "${CMAKE_SOURCE_DIR}/tests/gui/maximise_test.sh" "$<TARGET_FILE:ot_installer>")
+set_tests_properties(window.maximise PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+set_tests_properties(window.none window.openbox window.look window.no_display window.links window.maximise
+    PROPERTIES LABELS window)
 
 # The sanitizer build takes the archives ready-made and checks no plug-in.
 if(NOT OT_PREBUILT_ARCHIVE_DIR)
