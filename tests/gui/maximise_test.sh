@@ -4,7 +4,7 @@
 # move, a resize and an idle spell; maximised, the view is drawn in the
 # largest centred square with every hit area inside the client area and
 # answering the pointer, and an install works from there; restored, the
-# window is square at its old size again.
+# window is square at its old size again. Full screen likewise.
 # Usage: maximise_test.sh /path/to/ot_installer
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/lib.sh"
@@ -179,5 +179,32 @@ done
 size="$(settled_size)"
 [[ "$size" == 700x700 ]] || fail "restored to $size, want the old 700x700"
 expect_hints "restored"
+
+# ---- Full screen, asked of the window manager, and back -------------------------
+wmctrl -i -r "$wid" -b add,fullscreen
+for _ in $(seq 50); do
+    [[ "$(wm_state)" == *FULLSCREEN* && "$(gui_size "$wid")" != 700x700 ]] && break
+    sleep 0.1
+done
+size="$(settled_size)"
+w="${size%x*}" h="${size#*x}"
+[[ "$(wm_state)" == *FULLSCREEN* && "$w" != "$h" ]] || fail "full screen: $(wm_state), $size"
+side=$((w < h ? w : h))
+ox=$(((w - side) / 2)) oy=$(((h - side) / 2))
+xdotool mousemove 1270 1010
+sleep 0.3
+snap
+probe 500 5 0094d8 "top bar, full screen"
+probe 867 785 5e5c5c "INSTALL tile, full screen"
+gui_expect_pixel "$shot" $((w - 1 - ox / 2)) $((h / 2)) 323e44 "window background beside the square, full screen"
+echo "full screen: client area $size, square $side at ($ox, $oy)"
+
+wmctrl -i -r "$wid" -b remove,fullscreen
+for _ in $(seq 50); do
+    [[ "$(wm_state)" != *FULLSCREEN* ]] && break
+    sleep 0.1
+done
+size="$(settled_size)"
+[[ "$size" == 700x700 ]] || fail "back from full screen at $size, want the old 700x700"
 
 echo "maximise test: ok"
