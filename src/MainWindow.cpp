@@ -104,7 +104,12 @@ void MainWindow::resized()
     // Maximised, full screen, or put back to the size it was squared from:
     // the window manager holds this size. The view draws in the largest
     // square that fits, and leaving that state gives back the square size.
-    if (size == squaredFrom || isHeldByWindowManager())
+    const auto putBack = size == squaredFrom && juce::Time::getMillisecondCounter() - squaredAt < 2000;
+
+    if (putBack)
+        squareSide = squareSideBefore;
+
+    if (putBack || isHeldByWindowManager())
         return;
 
     // With the native title bar the window manager resizes the window and
@@ -157,6 +162,8 @@ void MainWindow::squareUp()
 
     const auto side = std::abs (w - squareSide) >= std::abs (h - squareSide) ? w : h;
     squaredFrom = getBounds().withZeroOrigin();
+    squaredAt = juce::Time::getMillisecondCounter();
+    squareSideBefore = squareSide;
     setSize (juce::jlimit (minimumSide, maximumSide, side), juce::jlimit (minimumSide, maximumSide, side));
 }
 

@@ -33,9 +33,11 @@ private:
     // user changed most.
     int squareSide = 0;
 
-    // The oblong size last squared from; seeing it again means the window
-    // manager put it back (a tiling or a size it holds).
+    // The oblong size last squared from, and when: seeing it again soon
+    // after means the window manager put it back (a size that it holds).
     juce::Rectangle<int> squaredFrom;
+    juce::uint32 squaredAt = 0;
+    int squareSideBefore = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };
