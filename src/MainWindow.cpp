@@ -39,7 +39,9 @@ juce::String MainWindow::findDisplayProblem()
     int caught[2] = { -1, -1 };
     const auto savedStderr = ::dup (STDERR_FILENO);
 
-    if (savedStderr >= 0 && ::pipe2 (caught, O_CLOEXEC) == 0)
+    // Non-blocking: Xlib has written all it will by the time the display is
+    // known, and a child started meanwhile may still hold the pipe.
+    if (savedStderr >= 0 && ::pipe2 (caught, O_CLOEXEC | O_NONBLOCK) == 0)
         ::dup2 (caught[1], STDERR_FILENO);
 
     const auto opened = juce::XWindowSystem::getInstance()->getDisplay() != nullptr;
