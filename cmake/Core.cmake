@@ -6,6 +6,8 @@ add_library(ot_core STATIC
     src/core/Formats.h
     src/core/InstallEngine.cpp
     src/core/InstallEngine.h
+    src/core/LinkOpener.cpp
+    src/core/LinkOpener.h
     src/core/PathValue.cpp
     src/core/PathValue.h
     src/core/Product.h

@@ -34,6 +34,15 @@ namespace ot::drawn
         g.drawText ("X", circle, juce::Justification::centred, true);
     }
 
+    // Start x of a word meant to begin at wantedX, pushed right when the word
+    // before it (drawn from previousX) would run into it: at least a space's
+    // width after its end.
+    inline float followingWordX (const juce::Font& font, const juce::String& previousWord, float previousX,
+                                 float wantedX)
+    {
+        return juce::jmax (wantedX, previousX + font.getStringWidthFloat (previousWord) + font.getStringWidthFloat (" "));
+    }
+
     inline juce::Rectangle<int> unitRect (float unit, float x, float y, float w, float h)
     {
         return juce::Rectangle<float> (x * unit, y * unit, w * unit, h * unit).toNearestInt();

@@ -4,10 +4,46 @@
 
 #include <BinaryData.h>
 
+#include <cstdlib>
+
 using namespace ot::palette;
+
+namespace
+{
+    // Before it loads its first typeface, even one from memory, the framework
+    // lists the system's fonts, opening every font file named by the font
+    // configuration (about a hundred on a plain desktop: most of the time to
+    // the first frame). Every text here is drawn in the two embedded faces,
+    // so that list may stay empty: while the first typeface loads, the
+    // framework's font path names a place that holds no fonts.
+    class NoSystemFontScan final
+    {
+    public:
+        NoSystemFontScan()
+            : previous (std::getenv (variable))
+        {
+            ::setenv (variable, "/dev/null", 1);
+        }
+
+        ~NoSystemFontScan()
+        {
+            if (previous.isNotEmpty())
+                ::setenv (variable, previous.toRawUTF8(), 1);
+            else
+                ::unsetenv (variable);
+        }
+
+    private:
+        static constexpr const char* variable = "JUCE_FONT_PATH";
+        const juce::String previous;
+
+        JUCE_DECLARE_NON_COPYABLE (NoSystemFontScan)
+    };
+} // namespace
 
 CustomLookAndFeel::CustomLookAndFeel()
 {
+    const NoSystemFontScan noScan;
     regularTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSansProRegular_ttf,
                                                                (size_t) BinaryData::SourceSansProRegular_ttfSize);
     boldTypeface = juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSansProBold_ttf,

@@ -4,6 +4,8 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <iostream>
+
 class ot_installerApplication final : public juce::JUCEApplication
 {
 public:
@@ -14,7 +16,20 @@ public:
     const juce::String getApplicationVersion() override { return ot::product::installerVersion; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise (const juce::String&) override { mainWindow = std::make_unique<MainWindow> (getApplicationName()); }
+    void initialise (const juce::String&) override
+    {
+        // Started without a desktop (over ssh, from a script): say so and
+        // leave before anything is built or written.
+        if (const auto problem = MainWindow::findDisplayProblem(); problem.isNotEmpty())
+        {
+            std::cerr << getApplicationName() << ": " << problem << std::endl;
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+
+        mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    }
 
     void shutdown() override { mainWindow = nullptr; }
 

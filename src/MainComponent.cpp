@@ -4,6 +4,7 @@
 #include "EmbeddedResources.h"
 #include "Palette.h"
 #include "core/InstallEngine.h"
+#include "core/LinkOpener.h"
 #include "core/Product.h"
 #include "core/SharedSettings.h"
 
@@ -104,23 +105,26 @@ bool MainComponent::isInstalled (int format) const
 //==============================================================================
 void MainComponent::resized()
 {
-    unit = 0.01f * (float) getWidth();
+    const auto square = getSquare();
+    unit = 0.01f * (float) square.getWidth();
     const auto u = unit;
+    const auto place = [u, origin = square.getPosition()] (juce::Component& c, float x, float y, float w, float h)
+    { c.setBounds (ot::drawn::unitRect (u, x, y, w, h) + origin); };
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
-        extraButtons[i]->setBounds (ot::drawn::unitRect (u, 4.0f + 11.5f * (float) i, 73.5f, 10.0f, 10.0f));
+        place (*extraButtons[i], 4.0f + 11.5f * (float) i, 73.5f, 10.0f, 10.0f);
 
-    installButton->setBounds (ot::drawn::unitRect (u, 86.0f, 73.5f, 10.0f, 10.0f));
-    selectAllButton->setBounds (ot::drawn::unitRect (u, 80.0f, 22.5f, 16.0f, 4.0f));
+    place (*installButton, 86.0f, 73.5f, 10.0f, 10.0f);
+    place (*selectAllButton, 80.0f, 22.5f, 16.0f, 4.0f);
 
-    formatButtons[0]->setBounds (ot::drawn::unitRect (u, 4.0f, 30.0f, 45.0f, 10.0f));
-    formatButtons[1]->setBounds (ot::drawn::unitRect (u, 51.0f, 30.0f, 45.0f, 10.0f));
-    formatButtons[2]->setBounds (ot::drawn::unitRect (u, 4.0f, 42.0f, 45.0f, 10.0f));
+    place (*formatButtons[0], 4.0f, 30.0f, 45.0f, 10.0f);
+    place (*formatButtons[1], 51.0f, 30.0f, 45.0f, 10.0f);
+    place (*formatButtons[2], 4.0f, 42.0f, 45.0f, 10.0f);
 
     juce::Font labelFont (lookAndFeel.getFont (0));
     labelFont.setHeight (3.0f * u);
     versionLabel->setFont (labelFont);
-    versionLabel->setBounds (ot::drawn::unitRect (u, 4.0f, 90.0f, 92.0f, 3.0f));
+    place (*versionLabel, 4.0f, 90.0f, 92.0f, 3.0f);
 
     // The licence and support panels follow, open or closed; the result card
     // keeps the size it was opened with.
@@ -131,21 +135,34 @@ void MainComponent::resized()
         coverView (*supportPanel);
 }
 
+juce::Rectangle<int> MainComponent::getSquare() const noexcept
+{
+    const auto side = juce::jmin (getWidth(), getHeight());
+    return getLocalBounds().withSizeKeepingCentre (side, side);
+}
+
 template <typename Panel>
 void MainComponent::coverView (Panel& panel)
 {
     panel.unit = unit;
-    panel.setBounds (getBounds());
+    panel.setBounds (getSquare());
     panel.setAlwaysOnTop (true);
 }
 
 //==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
+    // Drawn in the square alone; around it the window's own background shows.
+    const auto square = getSquare();
+    g.reduceClipRegion (square);
+    g.setOrigin (square.getPosition());
+
     const auto u = unit;
-    const auto W = (float) getWidth();
-    const auto H = (float) getHeight();
+    const auto W = (float) square.getWidth();
+    const auto H = (float) square.getHeight();
     const auto regular = juce::Font (lookAndFeel.getFont (0));
+    const auto boundsOf = [origin = square.getPosition()] (const juce::Component& c)
+    { return (c.getBounds() - origin).toFloat(); };
 
     const auto singleLine = [&g, u] (const juce::String& text, float x, float y)
     { g.drawSingleLineText (text, (int) (x * u), (int) (y * u), juce::Justification::left); };
@@ -175,10 +192,12 @@ void MainComponent::paint (juce::Graphics& g)
     g.setFont (4.0f * u);
     singleLine ("ORVANE", 4.0f, 5.0f);
 
+    // The second word keeps its place unless the first one runs into it.
+    const auto secondX = ot::drawn::followingWordX (g.getCurrentFont(), "ORVANE", (float) (int) (4.0f * u), 13.0f * u);
     g.setFont (regular);
     g.setColour (colorLight2);
     g.setFont (4.0f * u);
-    singleLine ("TESSIK", 13.0f, 5.0f);
+    g.drawSingleLineText ("TESSIK", (int) secondX, (int) (5.0f * u), juce::Justification::left);
 
     g.setColour (colorLight2.withAlpha (0.5f));
     g.setFont (3.0f * u);
@@ -193,10 +212,10 @@ void MainComponent::paint (juce::Graphics& g)
     singleLine ("EXTRAS", 4.0f, 70.0f);
     g.fillRect (4.0f * u, 71.5f * u, 92.0f * u, 0.25f * u);
 
-    const auto iconButton = [&g, u] (juce::Button& hitArea, juce::Drawable* icon, float inset,
-                                     const juce::String& caption)
+    const auto iconButton = [&g, u, &boundsOf] (juce::Button& hitArea, juce::Drawable* icon, float inset,
+                                                const juce::String& caption)
     {
-        const auto b = hitArea.getBounds().toFloat();
+        const auto b = boundsOf (hitArea);
         g.setColour (ot::drawn::threeStateFill (hitArea));
         g.fillRoundedRectangle (b, u);
 
@@ -214,7 +233,7 @@ void MainComponent::paint (juce::Graphics& g)
     iconButton (*installButton, extraIcons[4].get(), 1.5f, uninstallMode ? "UNINSTALL" : "INSTALL");
 
     {
-        const auto b = selectAllButton->getBounds().toFloat();
+        const auto b = boundsOf (*selectAllButton);
         const auto down = selectAllButton->isMouseButtonDown();
         g.setFont (3.0f * u);
         g.setColour (down ? colorHighlight1 : colorLight2.withAlpha (0.1f));
@@ -226,7 +245,7 @@ void MainComponent::paint (juce::Graphics& g)
     for (size_t i = 0; i < formatButtons.size(); ++i)
     {
         const auto& hitArea = *formatButtons[i];
-        const auto b = hitArea.getBounds().toFloat();
+        const auto b = boundsOf (hitArea);
         const auto bundle = getBundle ((int) i);
         const auto installed = bundle.exists();
         auto version = installed ? bundle.getVersion() : juce::String();
@@ -302,11 +321,11 @@ void MainComponent::buttonClicked (juce::Button* button)
     }
     else if (name == "WEBSITE")
     {
-        productPageUrl.launchInDefaultBrowser();
+        ot::openLink (productPageUrl);
     }
     else if (name == "MANUAL")
     {
-        manualUrl.launchInDefaultBrowser();
+        ot::openLink (manualUrl);
     }
     else if (name == "SUPPORT")
     {
@@ -363,7 +382,7 @@ void MainComponent::reportRunResult (bool succeeded)
     coverView (*successPanel);
 
     // The fade works on a snapshot taken now, so everything above is final.
-    juce::Desktop::getInstance().getAnimator().animateComponent (successPanel.get(), getBounds(), 0.0f, 3000, true,
+    juce::Desktop::getInstance().getAnimator().animateComponent (successPanel.get(), getSquare(), 0.0f, 3000, true,
                                                                  0.0, 0.0);
 }
 

@@ -43,6 +43,10 @@ public:
     const juce::File& getFormatFolder (int format) const noexcept { return formatFolders[(size_t) format]; }
     const juce::File& getSettingsFolder() const noexcept { return settingsFolder; }
     juce::File getBundle (int format) const;
+
+    // Where the picture goes: the largest square that fits, centred. A window
+    // manager may hold the window oblong (maximised, tiled, full screen).
+    juce::Rectangle<int> getSquare() const noexcept;
     bool isInstalled (int format) const;
     juce::String getHintText() const { return versionLabel->getText(); }
     juce::Label& getVersionLabel() noexcept { return *versionLabel; }

@@ -12,17 +12,32 @@ public:
     void closeButtonPressed() override;
     void resized() override;
     void moved() override;
+    void visibilityChanged() override;
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
 
     static constexpr int minimumSide = 128;
     static constexpr int maximumSide = 32768;
 
+    // Why no window can be shown (no X display could be opened), as one line
+    // naming the display tried; empty when there is a display.
+    static juce::String findDisplayProblem();
+
 private:
     void squareUp();
-    void applySquareHints();
+    void takeOverSizeHints();
+    bool sizeHintsInPlace() const;
+    bool isHeldByWindowManager() const;
 
     // The last square size, so a resize from outside keeps the side the
     // user changed most.
     int squareSide = 0;
+
+    // The oblong size last squared from, and when: seeing it again soon
+    // after means the window manager put it back (a size that it holds).
+    juce::Rectangle<int> squaredFrom;
+    juce::uint32 squaredAt = 0;
+    int squareSideBefore = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -2,6 +2,7 @@
 
 #include "DrawnControls.h"
 #include "MainComponent.h"
+#include "core/LinkOpener.h"
 #include "core/Product.h"
 
 #include <BinaryData.h>
@@ -107,10 +108,10 @@ void panel_support::buttonClicked (juce::Button* button)
     }
     else if (name == "DISCORD")
     {
-        juce::URL (discordInviteUrl).launchInDefaultBrowser();
+        ot::openLink (juce::URL (discordInviteUrl));
     }
     else if (name == "MAIL")
     {
-        juce::URL (supportMailUrl).launchInDefaultBrowser();
+        ot::openLink (juce::URL (supportMailUrl));
     }
 }

@@ -175,7 +175,7 @@ int main (int argc, char** argv)
     std::printf ("start-up to first painted frame, median of %d\n", repetitions);
     std::printf ("  %-34s %9s %9s\n", "program", "ms", "ratio");
     std::printf ("  %-34s %9.1f %9s\n", "ot_installer", a, "");
-    std::printf ("  %-34s %9.1f %8.2fx  (goal: at most 1.30x)\n", "minimal JUCE app (Hello World!)", b, a / b);
+    std::printf ("  %-34s %9.1f %8.2fx  (goal: at most 1.00x)\n", "minimal JUCE app (Hello World!)", b, a / b);
     std::printf ("  %-34s %9.1f %8.2fx  (no text: no font scan)\n", "minimal JUCE window, no text", c, a / c);
     XCloseDisplay (d);
     return 0;

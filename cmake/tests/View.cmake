@@ -9,6 +9,7 @@ add_executable(ot_view_tests
     tests/view/InstallActionTests.cpp
     tests/view/OnScreen.h
     tests/view/PanelTests.cpp
+    tests/view/SquareViewTests.cpp
     tests/view/StartupTests.cpp
     tests/view/TestMain.cpp
     tests/view/ViewTests.cpp)

@@ -9,3 +9,15 @@ endforeach()
 
 ot_add_test(window.look LABEL window TIMEOUT 120 SERIAL
     COMMAND "${ot_gui_tests}/look_test.sh" "$<TARGET_FILE:ot_installer>")
+
+# No display to open: one line on stderr, status 1, nothing written. Link
+# clicks with a failing opener: no zombie children, nothing changes.
+ot_add_test(window.no_display LABEL window TIMEOUT 120
+    COMMAND "${ot_gui_tests}/no_display_test.sh" "$<TARGET_FILE:ot_installer>")
+ot_add_test(window.links LABEL window TIMEOUT 120 SERIAL
+    COMMAND "${ot_gui_tests}/links_test.sh" "$<TARGET_FILE:ot_installer>")
+
+# Under openbox: the hints as the window manager reads them, maximise and
+# restore through the frame's own buttons, and an install while maximised.
+ot_add_test(window.maximise LABEL window TIMEOUT 120 SERIAL
+    COMMAND "${ot_gui_tests}/maximise_test.sh" "$<TARGET_FILE:ot_installer>")

@@ -40,6 +40,19 @@ probe 24 210 d3c55f "blue row, selected outline"
 probe 450 185 474545 "grey row"
 probe 306 210 474545 "grey row, no outline"
 
+# The logo row: the first word's neutral white ends, empty columns follow,
+# then the second word's warmer grey (red above blue) begins.
+read -r last_first first_second empty <<< "$(convert "$shot" -crop 300x27+0+9 +repage -depth 8 txt:- | awk -F'[,:() ]+' '
+    NR > 1 {
+        x = $1; r = $3; g = $4; b = $5
+        if (r == b && r > 48) last = x > last ? x : last
+        if (r - b >= 3 && (first == "" || x < first)) first = x
+        if (r > 25) ink[x] = 1
+    }
+    END { for (x = last + 1; x < first; x++) if (! (x in ink)) gap++; print last, first, gap + 0 }')"
+((first_second > last_first + 1 && empty >= 2)) ||
+    fail "logo words run together: first ends at $last_first, second starts at $first_second, $empty empty columns"
+
 at 54 471
 snap
 probe 28 471 848181 "EULA tile, hovered"

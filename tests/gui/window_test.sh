@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The real window, as a user meets it: title, size, squareness after a resize
-# from outside, the smallest size, and a second instance.
+# The real window, as a user meets it: one map at its full size, title,
+# size, squareness after a resize from outside, the smallest size, and a
+# second instance.
 # Usage: window_test.sh /path/to/ot_installer none|openbox
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/lib.sh"
@@ -11,8 +12,33 @@ wm="$2"
 gui_fresh_home
 [[ "$wm" == openbox ]] && gui_start_openbox
 
+# Without a window manager the root window sees every map: the program maps
+# one window, once, already at its full size.
+if [[ "$wm" == none ]]; then
+    xev -root -event substructure > "$GUI_HOME/.events" 2>&1 &
+    watcher=$!
+    gui_pids+=("$watcher")
+    sleep 0.3
+fi
+
 wid="$(gui_start "$exe")"
 first_pid="$(gui_last_pid)"
+
+if [[ "$wm" == none ]]; then
+    kill "$watcher"
+    maps="$(awk '
+        /^[A-Za-z]+ event/ { kind = $1 }
+        kind ~ /^(Create|Configure)Notify$/ && / window 0x[0-9a-f]+, \(/ {
+            match($0, / window 0x[0-9a-f]+/); w = substr($0, RSTART + 8, RLENGTH - 8)
+            match($0, /width [0-9]+, height [0-9]+/); split(substr($0, RSTART, RLENGTH), f, /[ ,]+/)
+            size[w] = f[2] "x" f[4]
+        }
+        kind == "MapNotify" && /^    event/ {
+            match($0, / window 0x[0-9a-f]+/); w = substr($0, RSTART + 8, RLENGTH - 8)
+            printf "%s ", size[w]
+        }' "$GUI_HOME/.events")"
+    [[ "$maps" == "600x600 " ]] || fail "windows mapped at: ${maps:-nothing seen}; want one, at 600x600"
+fi
 
 [[ "$(xdotool getwindowname "$wid")" == "ot_installer" ]] || fail "title is '$(xdotool getwindowname "$wid")'"
 size="$(gui_size "$wid")"

@@ -4,9 +4,10 @@
 #         creates the plug-in, processes one block and opens its editor.
 #   CLAP  qtractor's plug-in scanner creates <clap-folder>/Pellum.clap and
 #         reports its ports.
-#   LV2   with LV2_PATH=<lv2-folder>: lv2ls lists the URI, lv2info describes
-#         it, and $OT_LV2_HOST (tests/hosts/lv2_host.c) instantiates it and
-#         runs one block.
+#   LV2   lv2_validate (the format's own validator, from lv2-dev) finds no
+#         error in the bundle's Turtle; with LV2_PATH=<lv2-folder>: lv2ls
+#         lists the URI, lv2info describes it, and $OT_LV2_HOST
+#         (tests/hosts/lv2_host.c) instantiates it and runs one block.
 #
 # Usage: check_hosts.sh <vst3-folder> <clap-folder> <lv2-folder>
 # Environment:
@@ -65,6 +66,8 @@ check "CLAP $clap_dir/$name.clap" \
     "^CLAP\|$name\|2:2\|0:0\|3:" \
     bash -c 'echo "CLAP:$2" | "$1"' _ "$clap_scan" "$clap_dir/$name.clap"
 
+check "LV2 lv2_validate $lv2_dir/$name.lv2" "^Found 0 errors among [0-9]+ files" \
+    lv2_validate "$lv2_dir/$name.lv2/"*.ttl
 check "LV2 lv2ls in $lv2_dir" "^$lv2_uri_re\$" env LV2_PATH="$lv2_dir" lv2ls
 check "LV2 lv2info" "Binary: +file://.*/$name\.lv2/lib$name\.so\$" env LV2_PATH="$lv2_dir" lv2info "$lv2_uri"
 check "LV2 instantiate and run" "^LV2\|$name\|$lv2_uri_re\|audio 2:2\|peak [0-9.]+" \

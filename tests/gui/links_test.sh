@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Link clicks with an opener that fails: each click starts xdg-open once,
+# with the link as its one argument; no opener is left behind as a zombie
+# child of the program, and nothing changes on screen.
+# Usage: links_test.sh /path/to/ot_installer
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/lib.sh"
+
+exe="$1"
+gui_fresh_home
+
+# The stub notes its arguments, one call per line, and fails.
+stubs="$GUI_STATE/stubs"
+mkdir -p "$stubs"
+cat > "$stubs/xdg-open" <<STUB
+#!/bin/sh
+printf '%s|%s\n' "\$#" "\$*" >> "$GUI_STATE/opened"
+exit 3
+STUB
+chmod +x "$stubs/xdg-open"
+
+xdotool mousemove 1270 1010
+export PATH="$stubs:$PATH"
+wid="$(gui_start "$exe")"
+pid="$(gui_last_pid)"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.2; }
+click() { at "$1" "$2"; xdotool click 1; sleep 0.2; }
+rest() { at 450 380; sleep 0.2; }
+
+# The hint line empties once the pointer leaves a link: leave it empty first.
+at 192 471
+rest
+gui_shot "$wid" "$GUI_HOME/before.png"
+
+# Ten clicks on the two links of the view: MANUAL (93, 441) and WEBSITE
+# (162, 441), each 60 by 60.
+for _ in 1 2 3 4 5; do
+    click 123 471
+    click 192 471
+done
+
+rest
+gui_shot "$wid" "$GUI_HOME/after.png"
+# A repaint of part of a tile may round its antialiasing one level apart.
+changed="$(compare -metric AE -fuzz 2% "$GUI_HOME/before.png" "$GUI_HOME/after.png" null: 2>&1 || true)"
+[[ "$changed" == 0 ]] || fail "$changed pixels changed after clicks on links that cannot be opened"
+
+# Every click ran the opener once, with the link as its only argument.
+for _ in $(seq 40); do
+    (($(wc -l < "$GUI_STATE/opened" 2>/dev/null || echo 0) >= 10)) && break
+    sleep 0.1
+done
+manual="1|https://orvanetessik.com/downloads/manuals/Pellum_3_Manual.pdf"
+website="1|https://orvanetessik.com/plugins/pellum"
+[[ "$(grep -cxF "$manual" "$GUI_STATE/opened")" == 5 ]] || fail "MANUAL: opener calls $(cat "$GUI_STATE/opened")"
+[[ "$(grep -cxF "$website" "$GUI_STATE/opened")" == 5 ]] || fail "WEBSITE: opener calls $(cat "$GUI_STATE/opened")"
+[[ "$(wc -l < "$GUI_STATE/opened")" == 10 ]] || fail "opener calls: $(cat "$GUI_STATE/opened")"
+
+# The support page's two links go the same way.
+click 261 471
+click 90 120
+click 90 240
+for _ in $(seq 40); do
+    (($(wc -l < "$GUI_STATE/opened") >= 12)) && break
+    sleep 0.1
+done
+grep -qxF "1|https://discord.gg/orvanetessik" "$GUI_STATE/opened" || fail "DISCORD: $(tail -2 "$GUI_STATE/opened")"
+grep -qxF "1|mailto:support@orvanetessik.com" "$GUI_STATE/opened" || fail "MAIL: $(tail -2 "$GUI_STATE/opened")"
+
+sleep 2
+zombies="$(ps --ppid "$pid" -o pid=,stat=,args= | awk '$2 ~ /^Z/' || true)"
+[[ -z "$zombies" ]] || fail "zombie children after 2 s: $zombies"
+kill -0 "$pid" || fail "the program died"
+echo "children now: $(ps --ppid "$pid" -o pid=,stat=,args= | wc -l)"
+
+echo "links test: ok"

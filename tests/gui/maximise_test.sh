@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# The window under openbox, driven through the frame's own buttons: the size
+# hints (limits and 1:1 aspect) reach the window manager and stay after a
+# move, a resize and an idle spell; maximised, the view is drawn in the
+# largest centred square with every hit area inside the client area and
+# answering the pointer, and an install works from there; restored, the
+# window is square at its old size again. Full screen likewise.
+# Usage: maximise_test.sh /path/to/ot_installer
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/lib.sh"
+source "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
+
+exe="$1"
+gui_fresh_home
+gui_start_openbox
+
+xdotool mousemove 1270 1010
+wid="$(gui_start "$exe")"
+shot="$GUI_HOME/shot.png"
+
+# The hints as the window manager reads them.
+expect_hints()
+{
+    local hints
+    hints="$(xprop -id "$wid" WM_NORMAL_HINTS)"
+    for line in "program specified minimum size: 128 by 128" "program specified maximum size: 32768 by 32768" \
+        "program specified minimum aspect ratio: 1/1" "program specified maximum aspect ratio: 1/1"; do
+        grep -qF "$line" <<< "$hints" || fail "$1: WM_NORMAL_HINTS lack '$line': $hints"
+    done
+}
+
+wm_state() { xprop -id "$wid" _NET_WM_STATE; }
+
+# Screen centre of the frame's maximise button. openbox's title bar holds
+# its buttons as small square windows; iconify, maximise and close stand at
+# its right end, so maximise is the second from the right.
+maximise_button()
+{
+    local frame
+    frame="$(xwininfo -id "$wid" -tree | awk '/Parent window id/ {print $4}')"
+    xwininfo -id "$frame" -tree | awk '/\(has no name\)/ {
+            split($(NF - 1), g, /[x+]/); split($NF, a, /\+/)
+            if (g[1] == g[2] && g[1] < 20 && g[3] > 0 && g[4] > 0) print a[2] + int(g[1] / 2), a[3] + int(g[2] / 2)
+        }' | sort -n | tail -2 | head -1
+}
+
+click_maximise_button()
+{
+    local x y
+    read -r x y <<< "$(maximise_button)"
+    [[ -n "$x" ]] || fail "no maximise button in the frame"
+    xdotool mousemove "$x" "$y" click 1
+}
+
+# Waits until the client area holds one size for a moment, and prints it.
+settled_size()
+{
+    local last="" now held=0
+    for _ in $(seq 60); do
+        now="$(gui_size "$wid")"
+        if [[ "$now" == "$last" ]]; then
+            held=$((held + 1))
+            ((held >= 3)) && { echo "$now"; return 0; }
+        else
+            held=0
+        fi
+        last="$now"
+        sleep 0.1
+    done
+    echo "$now"
+}
+
+expect_hints "first map"
+
+xdotool windowmove "$wid" 60 60
+sleep 0.5
+expect_hints "after a move"
+
+xdotool windowsize "$wid" 700 700
+size="$(gui_wait_square "$wid")" || fail "oblong after a resize: $size"
+[[ "$size" == 700x700 ]] || fail "resized to $size, want 700x700"
+expect_hints "after a resize"
+
+# The framework drops its back buffer after a few idle seconds and sets the
+# bounds again before the next paint.
+sleep 3.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove $((X + 100)) $((Y + 470))
+sleep 0.3
+xdotool mousemove 1270 1010
+sleep 0.3
+expect_hints "after an idle spell and a repaint"
+
+# ---- Maximised --------------------------------------------------------------
+click_maximise_button
+for _ in $(seq 50); do
+    [[ "$(wm_state)" == *MAXIMIZED_VERT* && "$(gui_size "$wid")" != 700x700 ]] && break
+    sleep 0.1
+done
+[[ "$(wm_state)" == *MAXIMIZED_VERT*MAXIMIZED_HORZ* || "$(wm_state)" == *MAXIMIZED_HORZ*MAXIMIZED_VERT* ]] ||
+    fail "not maximised: $(wm_state)"
+size="$(settled_size)"
+w="${size%x*}" h="${size#*x}"
+((w > 700 || h > 700)) || fail "maximised client area is $size"
+expect_hints "maximised"
+echo "maximised: client area $size"
+
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+side=$((w < h ? w : h))
+ox=$(((w - side) / 2)) oy=$(((h - side) / 2))
+# A place in the view, given in tenths of units, as client-area pixels.
+px() { echo $((ox + side * $1 / 1000)); }
+py() { echo $((oy + side * $1 / 1000)); }
+at() { xdotool mousemove $((X + $(px "$1"))) $((Y + $(py "$2"))); sleep 0.3; }
+snap() { gui_shot "$wid" "$shot"; }
+probe() { gui_expect_pixel "$shot" "$(px "$1")" "$(py "$2")" "$3" "$4"; }
+
+xdotool mousemove 1270 1010
+sleep 0.3
+snap
+probe 500 5 0094d8 "top bar"
+probe 500 200 111111 "view background"
+probe 867 785 5e5c5c "INSTALL tile"
+probe 985 985 5e5c5c "grip dot"
+if ((ox > 0)); then
+    gui_expect_pixel "$shot" $((ox / 2)) $((h / 2)) 323e44 "window background left of the square"
+    gui_expect_pixel "$shot" $((w - 1 - ox / 2)) $((h / 2)) 323e44 "window background right of the square"
+fi
+version="$(gui_ocr "$shot" "$(px 40)" "$(py 895)" $((side * 92 / 100)) $((side * 4 / 100)))"
+[[ "$(tr -cd '0-9.' <<< "$version")" == "$OT_INSTALLER_VERSION" ]] || fail "version label reads '$version'"
+
+# Every hit area lies inside the client area and answers the pointer:
+# name | centre x, y | probe x, y (tenths of units) | idle | hovered
+areas=(
+    "EULA|90 785|50 785|5e5c5c|848181"
+    "MANUAL|205 785|165 785|5e5c5c|848181"
+    "WEBSITE|320 785|280 785|5e5c5c|848181"
+    "SUPPORT|435 785|395 785|5e5c5c|848181"
+    "INSTALL|910 785|867 785|5e5c5c|848181"
+    "VST3|265 350|450 310|474545|5e5c5c"
+    "CLAP|735 350|920 310|474545|5e5c5c"
+    "LV2|265 470|450 430|474545|5e5c5c"
+)
+for entry in "${areas[@]}"; do
+    IFS='|' read -r name centre spot idle lit <<< "$entry"
+    read -r cx cy <<< "$centre"
+    read -r sx sy <<< "$spot"
+    ((X + $(px "$cx") < X + w && Y + $(py "$cy") < Y + h)) || fail "$name lies outside the client area"
+    gui_expect_pixel "$shot" "$(px "$sx")" "$(py "$sy")" "$idle" "$name, idle"
+    at "$cx" "$cy"
+    snap
+    probe "$sx" "$sy" "$lit" "$name, under the pointer"
+done
+
+# SELECT ALL lights only while pressed; then INSTALL installs every format.
+at 880 245
+xdotool mousedown 1
+sleep 0.3
+snap
+xdotool mouseup 1
+probe 810 235 86cf7a "SELECT ALL, pressed"
+at 910 785
+xdotool click 1
+for _ in $(seq 50); do
+    [[ -d "$GUI_HOME/.vst3/Pellum.vst3" && -f "$GUI_HOME/.clap/Pellum.clap" && -d "$GUI_HOME/.lv2/Pellum.lv2" ]] && break
+    sleep 0.1
+done
+for bundle in .vst3/Pellum.vst3 .clap/Pellum.clap .lv2/Pellum.lv2; do
+    [[ -e "$GUI_HOME/$bundle" ]] || fail "INSTALL in the maximised window did not install $bundle"
+done
+echo "maximised: nine hit areas answer, and the install ran"
+
+# ---- Restored -----------------------------------------------------------------
+click_maximise_button
+for _ in $(seq 50); do
+    [[ "$(wm_state)" != *MAXIMIZED* ]] && break
+    sleep 0.1
+done
+[[ "$(wm_state)" != *MAXIMIZED* ]] || fail "still maximised: $(wm_state)"
+size="$(settled_size)"
+[[ "$size" == 700x700 ]] || fail "restored to $size, want the old 700x700"
+expect_hints "restored"
+
+# ---- Full screen, asked of the window manager, and back -------------------------
+wmctrl -i -r "$wid" -b add,fullscreen
+for _ in $(seq 50); do
+    [[ "$(wm_state)" == *FULLSCREEN* && "$(gui_size "$wid")" != 700x700 ]] && break
+    sleep 0.1
+done
+size="$(settled_size)"
+w="${size%x*}" h="${size#*x}"
+[[ "$(wm_state)" == *FULLSCREEN* && "$w" != "$h" ]] || fail "full screen: $(wm_state), $size"
+side=$((w < h ? w : h))
+ox=$(((w - side) / 2)) oy=$(((h - side) / 2))
+xdotool mousemove 1270 1010
+sleep 0.3
+snap
+probe 500 5 0094d8 "top bar, full screen"
+probe 867 785 5e5c5c "INSTALL tile, full screen"
+gui_expect_pixel "$shot" $((w - 1 - ox / 2)) $((h / 2)) 323e44 "window background beside the square, full screen"
+echo "full screen: client area $size, square $side at ($ox, $oy)"
+
+wmctrl -i -r "$wid" -b remove,fullscreen
+for _ in $(seq 50); do
+    [[ "$(wm_state)" != *FULLSCREEN* ]] && break
+    sleep 0.1
+done
+size="$(settled_size)"
+[[ "$size" == 700x700 ]] || fail "back from full screen at $size, want the old 700x700"
+
+echo "maximise test: ok"
