@@ -101,7 +101,7 @@ namespace
             return -1;
 
         int status = 0;
-        rusage usage {};
+        rusage usage{};
         wait4 (pid, &status, 0, &usage);
         maxRssKb = std::max (maxRssKb, usage.ru_maxrss);
         return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
@@ -136,7 +136,8 @@ namespace
             if (o.failed())
                 std::cerr << "install failed: " << o.getErrorMessage() << std::endl;
 
-        std::printf ("%ld %ld %.6f %d\n", idle, statusKb ("VmHWM"), seconds, ot::install::allSucceeded (outcomes) ? 1 : 0);
+        std::printf ("%ld %ld %.6f %d\n", idle, statusKb ("VmHWM"), seconds,
+                     ot::install::allSucceeded (outcomes) ? 1 : 0);
         return 0;
     }
 
@@ -152,15 +153,17 @@ namespace
         juce::ChildProcess child;
         EngineRun run;
 
-        if (! child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                               "--engine", home.getFullPathName(), archives.getFullPathName() },
-                           juce::ChildProcess::wantStdOut))
+        if (! child.start (
+                juce::StringArray{ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                   "--engine", home.getFullPathName(), archives.getFullPathName() },
+                juce::ChildProcess::wantStdOut))
             return run;
 
         const auto fields = juce::StringArray::fromTokens (child.readAllProcessOutput().trim(), " ", {});
 
         if (fields.size() == 4)
-            run = { fields[0].getLargeIntValue(), fields[1].getLargeIntValue(), fields[2].getDoubleValue(), fields[3] == "1" };
+            run = { fields[0].getLargeIntValue(), fields[1].getLargeIntValue(), fields[2].getDoubleValue(),
+                    fields[3] == "1" };
 
         return run;
     }
@@ -187,8 +190,9 @@ namespace
         for (size_t at = 0; at < bytes; ++at)
         {
             const auto inChunk = at % chunk;
-            p[at] = inChunk < chunk * 2 / 3 ? (juce::uint8) random.nextInt (256)
-                                            : (juce::uint8) ((size_t) "_ZN6pellum3dsp7Process"[(at / 7) % 22] + (at / chunk) % 3);
+            p[at] = inChunk < chunk * 2 / 3
+                        ? (juce::uint8) random.nextInt (256)
+                        : (juce::uint8) ((size_t) "_ZN6pellum3dsp7Process"[(at / 7) % 22] + (at / chunk) % 3);
         }
 
         file.getParentDirectory().createDirectory();
@@ -224,7 +228,7 @@ namespace
                                  + into.getChildFile (f.archiveName).getFullPathName().quoted ('\'') + " "
                                  + f.bundleName.quoted ('\'');
 
-            if (! zip.start (juce::StringArray { "sh", "-c", command }) || ! zip.waitForProcessToFinish (120000)
+            if (! zip.start (juce::StringArray{ "sh", "-c", command }) || ! zip.waitForProcessToFinish (120000)
                 || zip.getExitCode() != 0)
                 return false;
         }
@@ -270,8 +274,9 @@ namespace
             const auto start = now();
 
             for (const auto& f : formats)
-                allOk = spawnAndWait ({ "unzip", "-o", "-q", archives.getChildFile (f.archiveName).getFullPathName().toStdString(),
-                                        "-d", home.getChildFile (f.folderName).getFullPathName().toStdString() },
+                allOk = spawnAndWait ({ "unzip", "-o", "-q",
+                                        archives.getChildFile (f.archiveName).getFullPathName().toStdString(), "-d",
+                                        home.getChildFile (f.folderName).getFullPathName().toStdString() },
                                       unzipPeakKb)
                             == 0
                         && allOk;
@@ -291,10 +296,13 @@ namespace
                      title.toRawUTF8(), repetitions, (double) archiveBytes / 1e6, (double) unpackedBytes / 1e6);
         std::printf ("  %-28s %10s %10s %10s\n", "", "median s", "min s", "max s");
         std::printf ("  %-28s %10.3f %10.3f %10.3f\n", "InstallEngine (with fsyncs)", engine,
-                     *std::min_element (engineTimes.begin(), engineTimes.end()), *std::max_element (engineTimes.begin(), engineTimes.end()));
+                     *std::min_element (engineTimes.begin(), engineTimes.end()),
+                     *std::max_element (engineTimes.begin(), engineTimes.end()));
         std::printf ("  %-28s %10.3f %10.3f %10.3f\n", "unzip -o -q (3 processes)", unzip,
-                     *std::min_element (unzipTimes.begin(), unzipTimes.end()), *std::max_element (unzipTimes.begin(), unzipTimes.end()));
-        std::printf ("  time ratio engine/unzip: %.2f (goal <= 1.00) %s\n", engine / unzip, engine <= unzip ? "ok" : "OVER");
+                     *std::min_element (unzipTimes.begin(), unzipTimes.end()),
+                     *std::max_element (unzipTimes.begin(), unzipTimes.end()));
+        std::printf ("  time ratio engine/unzip: %.2f (goal <= 1.00) %s\n", engine / unzip,
+                     engine <= unzip ? "ok" : "OVER");
         std::printf ("  engine process memory (VmRSS, VmHWM): idle %ld KB, peak %ld KB, growth %ld KB; "
                      "budget one archive + 10 MB = %ld KB %s\n",
                      idleKb, peakKb, peakKb - idleKb, budgetKb, peakKb - idleKb <= budgetKb ? "ok" : "OVER");

@@ -23,9 +23,15 @@ namespace
         std::function<void (const juce::File& file, const juce::File& home)> make;
     };
 
-    juce::String repeated (const char* text, int count) { return juce::String::repeatedString (text, count); }
+    juce::String repeated (const char* text, int count)
+    {
+        return juce::String::repeatedString (text, count);
+    }
 
-    void write (const juce::File& file, const juce::String& text) { file.replaceWithText (text, false, false, nullptr); }
+    void write (const juce::File& file, const juce::String& text)
+    {
+        file.replaceWithText (text, false, false, nullptr);
+    }
 
     juce::String attributes (const juce::File& home)
     {
@@ -46,30 +52,49 @@ namespace
     const Case cases[] = {
         { "nothing at the name", [] (const juce::File&, const juce::File&) {} },
         { "plain file", [] (const juce::File& f, const juce::File& h) { write (f, "<r" + attributes (h) + "/>"); } },
-        { "16 MiB note", [] (const juce::File& f, const juce::File& h)
-          { write (f, "<r n=\"" + repeated ("n", 16 * 1024 * 1024 - 200 - attributes (h).length()) + "\"" + attributes (h) + "/>"); } },
-        { "16 refs in a 16 MiB value", [] (const juce::File& f, const juce::File& h)
-          { write (f, "<r n=\"" + repeated ("&amp;", 16) + repeated ("n", 16 * 1024 * 1024 - 300) + "\"" + attributes (h) + "/>"); } },
+        { "16 MiB note",
+          [] (const juce::File& f, const juce::File& h)
+          {
+              write (f, "<r n=\"" + repeated ("n", 16 * 1024 * 1024 - 200 - attributes (h).length()) + "\""
+                            + attributes (h) + "/>");
+          } },
+        { "16 refs in a 16 MiB value",
+          [] (const juce::File& f, const juce::File& h)
+          {
+              write (f, "<r n=\"" + repeated ("&amp;", 16) + repeated ("n", 16 * 1024 * 1024 - 300) + "\""
+                            + attributes (h) + "/>");
+          } },
         { "3 M refs in a value", [] (const juce::File& f, const juce::File& h)
           { write (f, "<r n=\"" + repeated ("&amp;", 3000000) + "\"" + attributes (h) + "/>"); } },
         { "6,600 refs in a 39 KiB value", [] (const juce::File& f, const juce::File& h)
           { write (f, "<r n=\"" + repeated ("&#233;", 6600) + "\"" + attributes (h) + "/>"); } },
         { "4,096 attributes", [] (const juce::File& f, const juce::File& h) { write (f, manyAttributes (h, 4093)); } },
-        { "200,000 attributes", [] (const juce::File& f, const juce::File& h) { write (f, manyAttributes (h, 200000)); } },
+        { "200,000 attributes",
+          [] (const juce::File& f, const juce::File& h) { write (f, manyAttributes (h, 200000)); } },
         { "30,000 <a x=\"/>\">", [] (const juce::File& f, const juce::File& h)
           { write (f, "<r" + attributes (h) + ">" + repeated ("<a x=\"/>\">", 30000)); } },
-        { "64 levels, 250,000 times", [] (const juce::File& f, const juce::File& h)
-          { write (f, "<r" + attributes (h) + ">" + repeated ((repeated ("<a>", 63) + repeated ("</a>", 63)).toRawUTF8(), 250000 / 63) + "</r>"); } },
+        { "64 levels, 250,000 times",
+          [] (const juce::File& f, const juce::File& h)
+          {
+              write (f, "<r" + attributes (h) + ">"
+                            + repeated ((repeated ("<a>", 63) + repeated ("</a>", 63)).toRawUTF8(), 250000 / 63)
+                            + "</r>");
+          } },
         { "\"/x\" + 1 M \"/.\"", [] (const juce::File& f, const juce::File& h)
           { write (f, "<r VST3_Path=\"" + h.getFullPathName() + "/x" + repeated ("/.", 1000000) + "\"/>"); } },
-        { "1,024 steps, made", [] (const juce::File& f, const juce::File& h)
+        { "1,024 steps, made",
+          [] (const juce::File& f, const juce::File& h)
           {
               const auto base = h.getFullPathName();
               const auto have = base.retainCharacters ("/").length();
               write (f, "<r VST3_Path=\"" + base + repeated ("/s", 1024 - have) + "\"/>");
           } },
-        { "1 MB of 254-byte steps", [] (const juce::File& f, const juce::File& h)
-          { write (f, "<r VST3_Path=\"" + h.getFullPathName() + repeated (("/" + repeated ("c", 254)).toRawUTF8(), 4100) + "\"/>"); } },
+        { "1 MB of 254-byte steps",
+          [] (const juce::File& f, const juce::File& h)
+          {
+              write (f, "<r VST3_Path=\"" + h.getFullPathName()
+                            + repeated (("/" + repeated ("c", 254)).toRawUTF8(), 4100) + "\"/>");
+          } },
         { "FIFO", [] (const juce::File& f, const juce::File&) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0644); } },
         { "link to /dev/zero", [] (const juce::File& f, const juce::File&)
           { (void) ::symlink ("/dev/zero", f.getFullPathName().toRawUTF8()); } },
@@ -77,7 +102,7 @@ namespace
 
     long peakKb()
     {
-        rusage usage {};
+        rusage usage{};
         ::getrusage (RUSAGE_SELF, &usage);
         return usage.ru_maxrss;
     }
@@ -107,19 +132,19 @@ namespace
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         const auto folder = ot::settings::settingsFolder();
 
-        const auto ok = inChild ([&] { c.make (ot::settings::settingsFile (folder), home); })
-                        && inChild ([&]
-                                    {
-                                        const auto before = peakKb();
-                                        auto folders = ot::formats::defaultFolders (ot::paths::homeFolder());
-                                        const auto start = std::chrono::steady_clock::now();
-                                        ot::settings::resolve (folder, folders);
-                                        const auto ms = std::chrono::duration<double, std::milli> (
-                                                            std::chrono::steady_clock::now() - start)
-                                                            .count();
-                                        std::printf ("%-32s %9.1f ms %9.1f MB\n", c.name, ms,
-                                                     (double) (peakKb() - before) / 1024.0);
-                                    });
+        const auto ok =
+            inChild ([&] { c.make (ot::settings::settingsFile (folder), home); })
+            && inChild (
+                [&]
+                {
+                    const auto before = peakKb();
+                    auto folders = ot::formats::defaultFolders (ot::paths::homeFolder());
+                    const auto start = std::chrono::steady_clock::now();
+                    ot::settings::resolve (folder, folders);
+                    const auto ms =
+                        std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+                    std::printf ("%-32s %9.1f ms %9.1f MB\n", c.name, ms, (double) (peakKb() - before) / 1024.0);
+                });
 
         if (! ok)
             std::printf ("%-32s failed\n", c.name);

@@ -40,7 +40,8 @@ namespace ot::drawn
     inline float followingWordX (const juce::Font& font, const juce::String& previousWord, float previousX,
                                  float wantedX)
     {
-        return juce::jmax (wantedX, previousX + font.getStringWidthFloat (previousWord) + font.getStringWidthFloat (" "));
+        return juce::jmax (wantedX,
+                           previousX + font.getStringWidthFloat (previousWord) + font.getStringWidthFloat (" "));
     }
 
     inline juce::Rectangle<int> unitRect (float unit, float x, float y, float w, float h)

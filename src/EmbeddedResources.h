@@ -21,5 +21,8 @@ namespace ot::embedded
     }
 
     // The payload archive of a format, by format index.
-    inline Block archive (size_t format) { return named (formats::rows[format].archiveResource); }
+    inline Block archive (size_t format)
+    {
+        return named (formats::rows[format].archiveResource);
+    }
 } // namespace ot::embedded

@@ -14,11 +14,11 @@ using namespace ot::palette;
 const juce::StringArray format_names = []
 {
     auto names = ot::formats::column (&ot::formats::Row::name);
-    names.addArray (juce::StringArray { "AAX", "AudioUnit V2", "AudioUnit V3" });
+    names.addArray (juce::StringArray{ "AAX", "AudioUnit V2", "AudioUnit V3" });
     return names;
 }();
 const juce::StringArray format_extensions = ot::formats::column (&ot::formats::Row::extension);
-const juce::StringArray extra_names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS" };
+const juce::StringArray extra_names{ "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS" };
 
 MainComponent::MainComponent()
 {
@@ -175,8 +175,8 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillRect (0.0f, 0.0f, 100.0f * u, 1.0f * u);
 
     g.setColour (colorLight2.withAlpha (0.5f));
-    for (auto [cx, cy] : { std::pair { W - 1.5f * u, H - 1.5f * u }, std::pair { W - 1.5f * u, H - 3.5f * u },
-                           std::pair { W - 3.5f * u, H - 1.5f * u } })
+    for (auto [cx, cy] : { std::pair{ W - 1.5f * u, H - 1.5f * u }, std::pair{ W - 1.5f * u, H - 3.5f * u },
+                           std::pair{ W - 3.5f * u, H - 1.5f * u } })
         g.fillEllipse (cx - 0.5f * u, cy - 0.5f * u, u, u);
 
     const juce::Rectangle<float> titleArea (4.0f * u, 8.0f * u, W, 12.0f * u);
@@ -212,8 +212,8 @@ void MainComponent::paint (juce::Graphics& g)
     singleLine ("EXTRAS", 4.0f, 70.0f);
     g.fillRect (4.0f * u, 71.5f * u, 92.0f * u, 0.25f * u);
 
-    const auto iconButton = [&g, u, &boundsOf] (juce::Button& hitArea, juce::Drawable* icon, float inset,
-                                                const juce::String& caption)
+    const auto iconButton =
+        [&g, u, &boundsOf] (juce::Button& hitArea, juce::Drawable* icon, float inset, const juce::String& caption)
     {
         const auto b = boundsOf (hitArea);
         g.setColour (ot::drawn::threeStateFill (hitArea));
@@ -300,8 +300,8 @@ void MainComponent::buttonStateChanged (juce::Button* button)
     else if (name == "SUPPORT")
         hint = "Email and Discord support";
     else if (const auto format = format_names.indexOf (name); format >= 0 && format < (int) ot::formats::count)
-        hint = isInstalled (format) ? "Select to update " + name + " to " + productVersion
-                                    : "Select to install " + name;
+        hint =
+            isInstalled (format) ? "Select to update " + name + " to " + productVersion : "Select to install " + name;
     else if (name == "INSTALL")
         hint = juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
     else
@@ -382,8 +382,8 @@ void MainComponent::reportRunResult (bool succeeded)
     coverView (*successPanel);
 
     // The fade works on a snapshot taken now, so everything above is final.
-    juce::Desktop::getInstance().getAnimator().animateComponent (successPanel.get(), getSquare(), 0.0f, 3000, true,
-                                                                 0.0, 0.0);
+    juce::Desktop::getInstance().getAnimator().animateComponent (successPanel.get(), getSquare(), 0.0f, 3000, true, 0.0,
+                                                                 0.0);
 }
 
 void MainComponent::openEulaPanel()

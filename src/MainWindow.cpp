@@ -118,10 +118,12 @@ void MainWindow::resized()
     // the constrainer never sees it: bring the window back to square, and
     // back up to the smallest size.
     juce::Component::SafePointer<MainWindow> self (this);
-    juce::MessageManager::callAsync ([self] {
-        if (self != nullptr)
-            self->squareUp();
-    });
+    juce::MessageManager::callAsync (
+        [self]
+        {
+            if (self != nullptr)
+                self->squareUp();
+        });
 }
 
 void MainWindow::moved()
@@ -184,8 +186,8 @@ bool MainWindow::isHeldByWindowManager() const
                           Atoms::getIfExists (display, "_NET_WM_STATE_FULLSCREEN") };
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    juce::XWindowSystemUtilities::GetXProperty state (display, window, Atoms::getIfExists (display, "_NET_WM_STATE"),
-                                                      0, 64, false, XA_ATOM);
+    juce::XWindowSystemUtilities::GetXProperty state (display, window, Atoms::getIfExists (display, "_NET_WM_STATE"), 0,
+                                                      64, false, XA_ATOM);
 
     if (! state.success || state.actualFormat != 32 || state.data == nullptr)
         return false;
@@ -193,8 +195,11 @@ bool MainWindow::isHeldByWindowManager() const
     const auto* atoms = juce::unalignedPointerCast<const long*> (state.data);
     const auto* end = atoms + state.numItems;
 
-    return std::any_of (atoms, end, [&held] (long atom)
-                        { return atom != None && std::find (std::begin (held), std::end (held), (Atom) atom) != std::end (held); });
+    return std::any_of (atoms, end,
+                        [&held] (long atom) {
+                            return atom != None
+                                   && std::find (std::begin (held), std::end (held), (Atom) atom) != std::end (held);
+                        });
 }
 
 void MainWindow::takeOverSizeHints()

@@ -10,7 +10,11 @@ namespace
     class Content final : public juce::Component
     {
     public:
-        explicit Content (bool withText) : text (withText) { setSize (600, 600); }
+        explicit Content (bool withText)
+            : text (withText)
+        {
+            setSize (600, 600);
+        }
 
         void paint (juce::Graphics& g) override
         {
@@ -31,7 +35,8 @@ namespace
     class Window final : public juce::DocumentWindow
     {
     public:
-        explicit Window (bool withText) : DocumentWindow ("ot_minimal", juce::Colours::black, allButtons)
+        explicit Window (bool withText)
+            : DocumentWindow ("ot_minimal", juce::Colours::black, allButtons)
         {
             setUsingNativeTitleBar (true);
             setContentOwned (new Content (withText), true);

@@ -51,8 +51,7 @@ namespace
         int format;
         unsigned long count = 0, after = 0;
         unsigned char* title = nullptr;
-        if (XGetWindowProperty (d, w, netWmName, 0, 256, False, AnyPropertyType, &type, &format, &count, &after,
-                                &title)
+        if (XGetWindowProperty (d, w, netWmName, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &title)
                 == Success
             && title != nullptr)
         {
@@ -126,7 +125,10 @@ namespace
     }
 
     // Windows come and go while the tree is walked: ignore the errors.
-    int ignoreErrors (Display*, XErrorEvent*) { return 0; }
+    int ignoreErrors (Display*, XErrorEvent*)
+    {
+        return 0;
+    }
 
     double median (std::vector<double> v)
     {

@@ -8,6 +8,10 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+/* C declarations in the format's own layout, one field a line: left as
+   written rather than in the C++ style of the rest of the tree. */
+// clang-format off
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -284,3 +288,4 @@ typedef struct clap_plugin_state
 #ifdef __cplusplus
 }
 #endif
+// clang-format on

@@ -10,7 +10,7 @@ namespace pellum
 {
     struct ParameterInfo
     {
-        const char* id;     // stable: hosts store it in sessions
+        const char* id; // stable: hosts store it in sessions
         const char* name;
         const char* unit;
         float minValue;
@@ -26,10 +26,10 @@ namespace pellum
         numParams
     };
 
-    inline constexpr ParameterInfo parameterInfos[numParams] {
-        { "drive",  "Drive",  "dB",  0.0f,    36.0f,    12.0f },
-        { "tone",   "Tone",   "Hz",  400.0f,  18000.0f, 6000.0f },
-        { "output", "Output", "dB", -24.0f,   12.0f,    -6.0f },
+    inline constexpr ParameterInfo parameterInfos[numParams]{
+        { "drive", "Drive", "dB", 0.0f, 36.0f, 12.0f },
+        { "tone", "Tone", "Hz", 400.0f, 18000.0f, 6000.0f },
+        { "output", "Output", "dB", -24.0f, 12.0f, -6.0f },
     };
 
     inline constexpr int maxChannels = 2;
@@ -37,7 +37,8 @@ namespace pellum
     template <typename Value>
     Value clampToRange (const ParameterInfo& param, Value v) noexcept
     {
-        return v < (Value) param.minValue ? (Value) param.minValue : (v > (Value) param.maxValue ? (Value) param.maxValue : v);
+        return v < (Value) param.minValue ? (Value) param.minValue
+                                          : (v > (Value) param.maxValue ? (Value) param.maxValue : v);
     }
 
     class Drive final
@@ -72,7 +73,8 @@ namespace pellum
             target.output = dbToGain (clampToRange (parameterInfos[outputParam], outputDb));
 
             const auto cutoff = (double) clampToRange (parameterInfos[toneParam], toneHz);
-            target.lowpass = (float) std::exp (-2.0 * 3.141592653589793 * std::fmin (cutoff, 0.45 * sampleRate) / sampleRate);
+            target.lowpass =
+                (float) std::exp (-2.0 * 3.141592653589793 * std::fmin (cutoff, 0.45 * sampleRate) / sampleRate);
         }
 
         // In place; channels beyond the second pass through untouched.
@@ -110,12 +112,11 @@ namespace pellum
             float lowpass = 0.0f;
         };
 
-        float plain[numParams] { parameterInfos[driveParam].defaultValue,
-                                 parameterInfos[toneParam].defaultValue,
-                                 parameterInfos[outputParam].defaultValue };
+        float plain[numParams]{ parameterInfos[driveParam].defaultValue, parameterInfos[toneParam].defaultValue,
+                                parameterInfos[outputParam].defaultValue };
         double sampleRate = 44100.0;
         float smoothing = 1.0f;
         Settings target, current;
-        float lowpassState[maxChannels] {};
+        float lowpassState[maxChannels]{};
     };
 } // namespace pellum

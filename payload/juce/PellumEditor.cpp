@@ -4,8 +4,8 @@ namespace pellum
 {
     namespace
     {
-        const juce::Colour background { 0xff1b1f24 };
-        const juce::Colour accent { 0xff0094d8 };
+        const juce::Colour background{ 0xff1b1f24 };
+        const juce::Colour accent{ 0xff0094d8 };
     } // namespace
 
     PellumEditor::PellumEditor (PellumProcessor& processor)
@@ -18,9 +18,10 @@ namespace pellum
             knob.slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 18);
             knob.label.setText (parameterInfos[i].name, juce::dontSendNotification);
             knob.label.setJustificationType (juce::Justification::centred);
-            knob.attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters,
-                                                                                                      parameterInfos[i].id,
-                                                                                                      knob.slider);
+            knob.attachment =
+                std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters,
+                                                                                        parameterInfos[i].id,
+                                                                                        knob.slider);
             addAndMakeVisible (knob.slider);
             addAndMakeVisible (knob.label);
         }
@@ -33,10 +34,12 @@ namespace pellum
         g.fillAll (background);
         g.setColour (juce::Colours::white);
         g.setFont (20.0f);
-        g.drawText (JucePlugin_Name, getLocalBounds().removeFromTop (40).reduced (12, 0), juce::Justification::centredLeft);
+        g.drawText (JucePlugin_Name, getLocalBounds().removeFromTop (40).reduced (12, 0),
+                    juce::Justification::centredLeft);
         g.setColour (juce::Colours::grey);
         g.setFont (13.0f);
-        g.drawText (JucePlugin_Manufacturer " " JucePlugin_VersionString, getLocalBounds().removeFromTop (40).reduced (12, 0), juce::Justification::centredRight);
+        g.drawText (JucePlugin_Manufacturer " " JucePlugin_VersionString,
+                    getLocalBounds().removeFromTop (40).reduced (12, 0), juce::Justification::centredRight);
     }
 
     void PellumEditor::resized()

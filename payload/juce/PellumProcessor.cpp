@@ -4,8 +4,9 @@
 namespace pellum
 {
     PellumProcessor::PellumProcessor()
-        : AudioProcessor (BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
         , parameters (*this, nullptr, "PELLUM", createLayout())
     {
         for (int i = 0; i < numParams; ++i)
@@ -24,11 +25,10 @@ namespace pellum
             if (juce::String (param.unit) == "Hz")
                 range.setSkewForCentre (std::sqrt (param.minValue * param.maxValue));
 
-            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { param.id, 1 },
-                                                                     param.name,
-                                                                     range,
-                                                                     param.defaultValue,
-                                                                     juce::AudioParameterFloatAttributes().withLabel (param.unit)));
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ param.id, 1 }, param.name,
+                                                                     range, param.defaultValue,
+                                                                     juce::AudioParameterFloatAttributes().withLabel (
+                                                                         param.unit)));
         }
 
         return layout;
@@ -38,7 +38,7 @@ namespace pellum
     {
         const auto& out = layouts.getMainOutputChannelSet();
         return (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo())
-            && layouts.getMainInputChannelSet() == out;
+               && layouts.getMainInputChannelSet() == out;
     }
 
     void PellumProcessor::prepareToPlay (double sampleRate, int)

@@ -28,9 +28,13 @@ namespace pellum
 
         // JUCE's scheme for its class IDs: two fixed words, then the
         // manufacturer and plug-in codes.
-        const TUID compatibilityCid = INLINE_UID (0xABCDEF01, 0xC0A71B1E, JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
+        const TUID compatibilityCid =
+            INLINE_UID (0xABCDEF01, 0xC0A71B1E, JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
 
-        bool sameUid (const TUID a, const TUID b) { return std::memcmp (a, b, sizeof (TUID)) == 0; }
+        bool sameUid (const TUID a, const TUID b)
+        {
+            return std::memcmp (a, b, sizeof (TUID)) == 0;
+        }
 
         // COM-style reference counting shared by the two classes below.
         template <typename Object>
@@ -50,11 +54,10 @@ namespace pellum
             }
 
         private:
-            std::atomic<uint32> refCount { 1 };
+            std::atomic<uint32> refCount{ 1 };
         };
 
-        class Compatibility final : public IPluginCompatibility
-                                  , private RefCounted<Compatibility>
+        class Compatibility final : public IPluginCompatibility, private RefCounted<Compatibility>
         {
         public:
             explicit Compatibility (std::string componentCid)
@@ -70,7 +73,9 @@ namespace pellum
                 int32 written = 0;
                 const auto size = (int32) json.size();
 
-                return stream->write (const_cast<char*> (json.data()), size, &written) == kResultOk && written == size ? kResultTrue : kResultFalse;
+                return stream->write (const_cast<char*> (json.data()), size, &written) == kResultOk && written == size
+                           ? kResultTrue
+                           : kResultFalse;
             }
 
             tresult PLUGIN_API queryInterface (const TUID interfaceId, void** obj) override
@@ -93,8 +98,7 @@ namespace pellum
             const std::string json;
         };
 
-        class Factory final : public IPluginFactory3
-                            , private RefCounted<Factory>
+        class Factory final : public IPluginFactory3, private RefCounted<Factory>
         {
         public:
             explicit Factory (IPluginFactory3* wrapped)
@@ -105,7 +109,8 @@ namespace pellum
                 {
                     PClassInfo info;
 
-                    if (inner->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+                    if (inner->getClassInfo (i, &info) == kResultOk
+                        && std::strcmp (info.category, kVstAudioEffectClass) == 0)
                         componentCid = uidToString (info.cid);
                 }
             }
@@ -114,9 +119,15 @@ namespace pellum
 
             static PClassInfo2 compatibilityInfo()
             {
-                return { compatibilityCid, PClassInfo::kManyInstances, pluginCompatibilityCategory,
-                         JucePlugin_Name " Compatibility", 0, "", JucePlugin_Manufacturer,
-                         JucePlugin_VersionString, kVstVersionString };
+                return { compatibilityCid,
+                         PClassInfo::kManyInstances,
+                         pluginCompatibilityCategory,
+                         JucePlugin_Name " Compatibility",
+                         0,
+                         "",
+                         JucePlugin_Manufacturer,
+                         JucePlugin_VersionString,
+                         kVstVersionString };
             }
 
             tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override { return inner->getFactoryInfo (info); }

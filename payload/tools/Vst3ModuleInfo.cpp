@@ -106,7 +106,10 @@ namespace
         return out + "]";
     }
 
-    const char* boolean (bool b) { return b ? "true" : "false"; }
+    const char* boolean (bool b)
+    {
+        return b ? "true" : "false";
+    }
 
     int fail (const std::string& message)
     {
@@ -141,7 +144,7 @@ int main (int argc, char** argv)
 
     using EntryFn = bool (*) (void*);
     using ExitFn = bool (*)();
-    using FactoryFn = IPluginFactory* (PLUGIN_API*)();
+    using FactoryFn = IPluginFactory*(PLUGIN_API*) ();
 
     auto moduleEntry = reinterpret_cast<EntryFn> (dlsym (library, "ModuleEntry"));
     auto moduleExit = reinterpret_cast<ExitFn> (dlsym (library, "ModuleExit"));
@@ -172,8 +175,10 @@ int main (int argc, char** argv)
              << "    \"E-Mail\": " << quoted (factoryInfo.email) << ",\n"
              << "    \"Flags\": {\n"
              << "      \"Unicode\": " << boolean (factoryInfo.flags & PFactoryInfo::kUnicode) << ",\n"
-             << "      \"Classes Discardable\": " << boolean (factoryInfo.flags & PFactoryInfo::kClassesDiscardable) << ",\n"
-             << "      \"Component Non Discardable\": " << boolean (factoryInfo.flags & PFactoryInfo::kComponentNonDiscardable) << "\n"
+             << "      \"Classes Discardable\": " << boolean (factoryInfo.flags & PFactoryInfo::kClassesDiscardable)
+             << ",\n"
+             << "      \"Component Non Discardable\": "
+             << boolean (factoryInfo.flags & PFactoryInfo::kComponentNonDiscardable) << "\n"
              << "    }\n"
              << "  },\n";
 
@@ -210,7 +215,8 @@ int main (int argc, char** argv)
             {
                 void* object = nullptr;
 
-                if (factory->createInstance (info.cid, pluginCompatibilityIid, &object) != kResultOk || object == nullptr)
+                if (factory->createInstance (info.cid, pluginCompatibilityIid, &object) != kResultOk
+                    || object == nullptr)
                 {
                     result = fail ("the compatibility class cannot be created");
                     continue;

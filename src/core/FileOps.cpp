@@ -13,17 +13,20 @@
 #include <vector>
 
 #ifndef STATX_MNT_ID
- #define STATX_MNT_ID 0x00001000U
+#define STATX_MNT_ID 0x00001000U
 #endif
 #ifndef STATX_ATTR_MOUNT_ROOT
- #define STATX_ATTR_MOUNT_ROOT 0x00002000
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
 #endif
 
 namespace ot::fileops
 {
     using juce::Result;
 
-    juce::String systemError (int error) { return juce::String (std::strerror (error)); }
+    juce::String systemError (int error)
+    {
+        return juce::String (std::strerror (error));
+    }
 
     Result failure (const juce::String& what)
     {
@@ -32,7 +35,10 @@ namespace ot::fileops
     }
 
     //==============================================================================
-    Descriptor::~Descriptor() { close(); }
+    Descriptor::~Descriptor()
+    {
+        close();
+    }
 
     void Descriptor::reset (int fd) noexcept
     {
@@ -69,7 +75,8 @@ namespace ot::fileops
 
         bool onMount (const struct statx& st, const Mount& mount)
         {
-            if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
+            if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0
+                && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
                 return false;
 
             if (makedev (st.stx_dev_major, st.stx_dev_minor) != mount.device)
@@ -102,7 +109,9 @@ namespace ot::fileops
 
         Result checkEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
         {
-            struct statx st {};
+            struct statx st
+            {
+            };
 
             if (auto r = statAt (dir, name, st, shownPath); r.failed())
                 return r;
@@ -117,13 +126,16 @@ namespace ot::fileops
                 return failure (shownPath + " cannot be changed");
 
             Descriptor fd;
-            return forEachChild (dir, name, shownPath, fd, [&mount] (int folder, const char* n, const juce::String& path)
+            return forEachChild (dir, name, shownPath, fd,
+                                 [&mount] (int folder, const char* n, const juce::String& path)
                                  { return checkEntry (folder, n, mount, path); });
         }
 
         Result removeEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
         {
-            struct statx st {};
+            struct statx st
+            {
+            };
 
             if (::statx (dir, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &st) != 0)
                 return errno == ENOENT ? Result::ok() : failure (shownPath);
@@ -204,7 +216,9 @@ namespace ot::fileops
     //==============================================================================
     Result lookUp (int dir, const char* name, Kind& kind, bool followLink)
     {
-        struct stat st {};
+        struct stat st
+        {
+        };
 
         if (::fstatat (dir, name, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
         {
@@ -269,7 +283,7 @@ namespace ot::fileops
                 continue;
 
             const auto step = path.substr (0, end);
-            Kind kind {};
+            Kind kind{};
 
             if (auto r = lookUp (AT_FDCWD, step.c_str(), kind, true); r.failed())
                 return r;
@@ -366,7 +380,9 @@ namespace ot::fileops
     //==============================================================================
     Result mountOf (int fd, Mount& mount)
     {
-        struct statx st {};
+        struct statx st
+        {
+        };
 
         if (::statx (fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &st) != 0)
             return failure ("cannot look at the folder");
@@ -390,7 +406,9 @@ namespace ot::fileops
         if (auto r = removeEntry (dir, name, mount, shownPath); r.failed())
             return r;
 
-        struct stat st {};
+        struct stat st
+        {
+        };
 
         if (::fstatat (dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
             return Result::fail (shownPath + " is still there after its removal");
@@ -410,7 +428,10 @@ namespace ot::fileops
         return lock (folder, true, busy);
     }
 
-    Result FolderLock::tryAcquire (const juce::File& folder, bool& busy) { return lock (folder, false, busy); }
+    Result FolderLock::tryAcquire (const juce::File& folder, bool& busy)
+    {
+        return lock (folder, false, busy);
+    }
 
     Result FolderLock::lock (const juce::File& folder, bool wait, bool& busy)
     {

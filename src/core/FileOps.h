@@ -23,7 +23,10 @@ namespace ot::fileops
     {
     public:
         Descriptor() = default;
-        explicit Descriptor (int fd) noexcept : handle (fd) {}
+        explicit Descriptor (int fd) noexcept
+            : handle (fd)
+        {
+        }
         ~Descriptor();
 
         // Takes over fd, closing the one held before.

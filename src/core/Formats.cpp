@@ -14,7 +14,10 @@ namespace ot::formats
         return values;
     }
 
-    juce::String bundleName (size_t format) { return juce::String (product::name) + rows[format].extension; }
+    juce::String bundleName (size_t format)
+    {
+        return juce::String (product::name) + rows[format].extension;
+    }
 
     Folders defaultFolders (const juce::File& home)
     {

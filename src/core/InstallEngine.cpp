@@ -32,7 +32,7 @@ namespace ot::install
         {
             copy.setSize (size, false);
 
-            const auto pageSize = (size_t) ::sysconf (_SC_PAGESIZE);
+            const auto pageSize = (size_t)::sysconf (_SC_PAGESIZE);
             const auto* from = static_cast<const char*> (source);
             auto* to = static_cast<char*> (copy.getData());
             constexpr size_t chunk = 1 << 20;
@@ -47,20 +47,20 @@ namespace ot::install
             {
                 const auto n = juce::jmin (chunk, size - done);
 
-               #ifdef MADV_POPULATE_READ
-                ::madvise (reinterpret_cast<void*> (pageStart (from + done)), (size_t) (from + done + n) - pageStart (from + done),
-                           MADV_POPULATE_READ);
-               #endif
+#ifdef MADV_POPULATE_READ
+                ::madvise (reinterpret_cast<void*> (pageStart (from + done)),
+                           (size_t) (from + done + n) - pageStart (from + done), MADV_POPULATE_READ);
+#endif
 
                 std::memcpy (to + done, from + done, n);
 
                 const auto first = ((size_t) (from + done) + pageSize - 1) / pageSize * pageSize;
                 const auto last = ((size_t) (from + done + n)) / pageSize * pageSize;
 
-               #ifdef MADV_PAGEOUT
+#ifdef MADV_PAGEOUT
                 if (last > first)
                     ::madvise (reinterpret_cast<void*> (first), last - first, MADV_PAGEOUT);
-               #endif
+#endif
 
                 done += n;
             }
@@ -80,9 +80,15 @@ namespace ot::install
         constexpr const char* completeName = "new";
         constexpr const char* removedName = "removed";
 
-        juce::String stagingPrefix (const juce::String& bundleName) { return "." + bundleName + ".staging-"; }
+        juce::String stagingPrefix (const juce::String& bundleName)
+        {
+            return "." + bundleName + ".staging-";
+        }
 
-        std::string previousName (const juce::String& bundleName) { return (bundleName + ".previous").toStdString(); }
+        std::string previousName (const juce::String& bundleName)
+        {
+            return (bundleName + ".previous").toStdString();
+        }
 
         // The locked format folder a step works in.
         struct Folder
@@ -93,7 +99,10 @@ namespace ot::install
             juce::String bundleName;
             std::string bundle;
 
-            juce::String pathOf (const std::string& name) const { return path + "/" + juce::String::fromUTF8 (name.c_str()); }
+            juce::String pathOf (const std::string& name) const
+            {
+                return path + "/" + juce::String::fromUTF8 (name.c_str());
+            }
             juce::String bundlePath() const { return pathOf (bundle); }
         };
 
@@ -132,7 +141,7 @@ namespace ot::install
         // the staging folder is removed. A failed put-back keeps it for later.
         Result resolveStaging (const Folder& folder, const std::string& name)
         {
-            fs::Kind bundleKind {}, stagingKind {};
+            fs::Kind bundleKind{}, stagingKind{};
 
             if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), bundleKind); r.failed())
                 return r;
@@ -149,7 +158,7 @@ namespace ot::install
 
                 for (const auto& candidate : { std::string (completeName), previousName (folder.bundleName) })
                 {
-                    fs::Kind kind {};
+                    fs::Kind kind{};
 
                     if (auto r = fs::lookUp (staging.get(), candidate.c_str(), kind); r.failed())
                         return r;
@@ -191,7 +200,8 @@ namespace ot::install
         }
 
         // The step's view of a format folder it holds the lock of.
-        Result attach (const fs::FolderLock& lock, const juce::File& dir, const juce::String& bundleName, Folder& folder)
+        Result attach (const fs::FolderLock& lock, const juce::File& dir, const juce::String& bundleName,
+                       Folder& folder)
         {
             folder.fd = lock.folder();
             folder.path = dir.getFullPathName();
@@ -306,7 +316,8 @@ namespace ot::install
 
         // Creates a folder below the staging folder, and the missing ones
         // above it; made lists every folder created, for the sync.
-        Result makeStagedFolder (const juce::String& root, const juce::String& relative, std::vector<juce::String>& made)
+        Result makeStagedFolder (const juce::String& root, const juce::String& relative,
+                                 std::vector<juce::String>& made)
         {
             juce::String path;
 
@@ -367,7 +378,8 @@ namespace ot::install
 
                 // checkEntries made sure that the first element is the bundle.
                 const auto rest = path.fromFirstOccurrenceOf ("/", false, false);
-                const auto relative = rest.isEmpty() ? juce::String (partialName) : juce::String (partialName) + "/" + rest;
+                const auto relative =
+                    rest.isEmpty() ? juce::String (partialName) : juce::String (partialName) + "/" + rest;
 
                 if (isFolder)
                 {
@@ -378,7 +390,8 @@ namespace ot::install
                 }
 
                 if (relative.containsChar ('/'))
-                    if (auto r = makeStagedFolder (staging, relative.upToLastOccurrenceOf ("/", false, false), written.folders);
+                    if (auto r = makeStagedFolder (staging, relative.upToLastOccurrenceOf ("/", false, false),
+                                                   written.folders);
                         r.failed())
                         return r;
 
@@ -391,7 +404,8 @@ namespace ot::install
                 written.files.push_back (std::make_unique<fs::Descriptor>());
                 written.fileNames.push_back (staging + "/" + relative);
 
-                if (auto r = writeFileEntry (zip, i, info, written.fileNames.back(), buffer, bufferSize, *written.files.back());
+                if (auto r = writeFileEntry (zip, i, info, written.fileNames.back(), buffer, bufferSize,
+                                             *written.files.back());
                     r.failed())
                     return r;
             }
@@ -412,7 +426,7 @@ namespace ot::install
             if (auto r = unpack (zip, entries, stagingPath, written); r.failed())
                 return r;
 
-            fs::Kind kind {};
+            fs::Kind kind{};
 
             if (auto r = fs::lookUp (staging, partialName, kind); r.failed())
                 return r;
@@ -446,7 +460,7 @@ namespace ot::install
         // bundle; it then sits in the staging folder.
         Result swap (const Folder& folder, int staging, const std::string& stagingName)
         {
-            fs::Kind kind {};
+            fs::Kind kind{};
 
             if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), kind); r.failed())
                 return r;
@@ -456,13 +470,14 @@ namespace ot::install
 
             // Checked before anything moves: an old bundle we could not remove
             // completely (or one holding a mount point) is left as it is.
-            if (auto r = fs::checkRemovable (folder.fd, folder.bundle.c_str(), folder.mount, folder.bundlePath()); r.failed())
+            if (auto r = fs::checkRemovable (folder.fd, folder.bundle.c_str(), folder.mount, folder.bundlePath());
+                r.failed())
                 return r;
 
             bool refused = false;
 
-            if (auto r = fs::rename2 (staging, completeName, folder.fd, folder.bundle.c_str(), fs::Swap::exchange, refused,
-                                      folder.bundlePath());
+            if (auto r = fs::rename2 (staging, completeName, folder.fd, folder.bundle.c_str(), fs::Swap::exchange,
+                                      refused, folder.bundlePath());
                 r.failed() || ! refused)
                 return r;
 
@@ -494,7 +509,7 @@ namespace ot::install
         //==============================================================================
         Result uninstall (const Step& step)
         {
-            fs::Kind kind {};
+            fs::Kind kind{};
 
             if (auto r = fs::lookUp (AT_FDCWD, step.folder.getFullPathName().toRawUTF8(), kind, true); r.failed())
                 return r;
@@ -512,7 +527,8 @@ namespace ot::install
             if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), kind); r.failed() || kind == fs::Kind::absent)
                 return r;
 
-            if (auto r = fs::checkRemovable (folder.fd, folder.bundle.c_str(), folder.mount, folder.bundlePath()); r.failed())
+            if (auto r = fs::checkRemovable (folder.fd, folder.bundle.c_str(), folder.mount, folder.bundlePath());
+                r.failed())
                 return r;
 
             // The bundle leaves its path in one rename; what is then removed is
@@ -535,7 +551,8 @@ namespace ot::install
 
             // Gone only when lstat says so.
             if (result.wasOk())
-                if (result = fs::lookUp (folder.fd, folder.bundle.c_str(), kind); result.wasOk() && kind != fs::Kind::absent)
+                if (result = fs::lookUp (folder.fd, folder.bundle.c_str(), kind);
+                    result.wasOk() && kind != fs::Kind::absent)
                     result = Result::fail (folder.bundlePath() + " is still there");
 
             staging.close();
@@ -627,7 +644,7 @@ namespace ot::install
         if (folder == juce::File() || ! isBundleName (bundleName))
             return Result::fail ("no destination");
 
-        fs::Kind kind {};
+        fs::Kind kind{};
 
         if (auto r = fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), kind, true); r.failed())
             return r;

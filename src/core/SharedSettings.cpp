@@ -112,7 +112,8 @@ namespace ot::settings
                 // An absent or empty value would put bundles at the file-system
                 // root, and one that names no usable folder is no better: keep
                 // the default instead.
-                const auto folder = paths::folderFromValue (root->getStringAttribute (formats::rows[i].settingsAttribute));
+                const auto folder =
+                    paths::folderFromValue (root->getStringAttribute (formats::rows[i].settingsAttribute));
 
                 if (folder == juce::File())
                     continue;

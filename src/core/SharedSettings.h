@@ -29,7 +29,10 @@ namespace ot::settings
         return home == juce::File() ? juce::File() : home.getChildFile ("Music/Orvane Tessik");
     }
 
-    inline juce::File settingsFile (const juce::File& folder) { return folder.getChildFile (fileName); }
+    inline juce::File settingsFile (const juce::File& folder)
+    {
+        return folder.getChildFile (fileName);
+    }
 
     // Reads the file in settingsFolder, or writes it with the folders given
     // when nothing is there; leaves in folders what to install into.

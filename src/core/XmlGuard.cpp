@@ -66,7 +66,10 @@ namespace ot::xmlguard
         // number of names. A settings document has four attributes.
         constexpr int maxAttributes = 4096;
 
-        bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+        bool isSpace (char c)
+        {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        }
 
         bool isCharacter (juce::uint32 value)
         {
@@ -86,7 +89,11 @@ namespace ot::xmlguard
                 juce::uint32 value;
             };
 
-            Lexer (const char* text, size_t size) : p (text), end (text + size) {}
+            Lexer (const char* text, size_t size)
+                : p (text)
+                , end (text + size)
+            {
+            }
 
             bool document()
             {
@@ -395,5 +402,8 @@ namespace ot::xmlguard
         return out.toUTF8();
     }
 
-    bool isPlainDocument (const juce::String& text) { return readerText (text).has_value(); }
+    bool isPlainDocument (const juce::String& text)
+    {
+        return readerText (text).has_value();
+    }
 } // namespace ot::xmlguard

@@ -6,10 +6,15 @@ namespace ot::zip
 {
     namespace
     {
-        juce::uint16 readShort (const juce::uint8* p) noexcept { return juce::ByteOrder::littleEndianShort (p); }
-        juce::uint32 readInt (const juce::uint8* p) noexcept { return juce::ByteOrder::littleEndianInt (p); }
+        juce::uint16 readShort (const juce::uint8* p) noexcept
+        {
+            return juce::ByteOrder::littleEndianShort (p);
+        }
+        juce::uint32 readInt (const juce::uint8* p) noexcept
+        {
+            return juce::ByteOrder::littleEndianInt (p);
+        }
     } // namespace
-
 
     juce::Result readCentralDirectory (const juce::MemoryBlock& archive, std::vector<DirectoryEntry>& entries)
     {

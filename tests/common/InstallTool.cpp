@@ -28,10 +28,11 @@ namespace
 {
     int usage()
     {
-        std::cerr << "usage: ot_install_tool engine install|uninstall|recover <vst3-folder> <clap-folder> <lv2-folder>\n"
-                     "       ot_install_tool view install|uninstall\n"
-                     "       ot_install_tool layout [size]\n"
-                     "       ot_install_tool formats\n";
+        std::cerr
+            << "usage: ot_install_tool engine install|uninstall|recover <vst3-folder> <clap-folder> <lv2-folder>\n"
+               "       ot_install_tool view install|uninstall\n"
+               "       ot_install_tool layout [size]\n"
+               "       ot_install_tool formats\n";
         return 2;
     }
 

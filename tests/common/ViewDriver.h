@@ -11,7 +11,10 @@
 namespace ot::driver
 {
     // Runs the message loop for a while: repaints, timers, posted messages.
-    inline void pump (int ms = 150) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+    inline void pump (int ms = 150)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    }
 
     // The first direct child of parent with that component name.
     inline juce::Component* find (const juce::Component& parent, const juce::String& name)
@@ -63,7 +66,10 @@ namespace ot::driver
     }
 
     // A translucent colour as it shows over an opaque background.
-    inline juce::Colour over (juce::Colour background, juce::Colour top) { return background.overlaidWith (top); }
+    inline juce::Colour over (juce::Colour background, juce::Colour top)
+    {
+        return background.overlaidWith (top);
+    }
 
     //==============================================================================
     // The real pointer, through xdotool: the X server delivers the events.
@@ -88,9 +94,18 @@ namespace ot::driver
         return pointAt (*c.getParentComponent(), c.getBounds().getCentre());
     }
 
-    inline juce::Result press() { return xdotool ("mousedown 1"); }
-    inline juce::Result release() { return xdotool ("mouseup 1"); }
+    inline juce::Result press()
+    {
+        return xdotool ("mousedown 1");
+    }
+    inline juce::Result release()
+    {
+        return xdotool ("mouseup 1");
+    }
 
     // Parks the pointer in the screen's far corner, away from every test window.
-    inline juce::Result park() { return xdotool ("mousemove 1270 1010"); }
+    inline juce::Result park()
+    {
+        return xdotool ("mousemove 1270 1010");
+    }
 } // namespace ot::driver

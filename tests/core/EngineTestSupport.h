@@ -28,7 +28,7 @@ namespace enginetest
         juce::String name;
         std::string data; // a link's target for links
         Kind kind = Kind::file;
-        std::optional<juce::uint32> crc {}; // the right one unless given
+        std::optional<juce::uint32> crc{}; // the right one unless given
     };
 
     inline juce::uint32 crcOf (const void* data, size_t size)
@@ -50,7 +50,9 @@ namespace enginetest
             const auto* data = item.data.data();
             const auto size = (int) item.data.size();
             const auto crc = item.crc.value_or (crcOf (data, (size_t) size));
-            const juce::uint32 mode = item.kind == ZipItem::Kind::folder ? 040755 : item.kind == ZipItem::Kind::link ? 0120777 : 0100644;
+            const juce::uint32 mode = item.kind == ZipItem::Kind::folder ? 040755
+                                      : item.kind == ZipItem::Kind::link ? 0120777
+                                                                         : 0100644;
             const auto attributes = (int) ((mode << 16) | (item.kind == ZipItem::Kind::folder ? 0x10u : 0u));
 
             out.writeInt (0x04034b50);
@@ -118,7 +120,7 @@ namespace enginetest
     }
 
     inline ot::install::Step step (const juce::File& folder, const juce::String& bundleName, const void* data,
-                                         size_t size)
+                                   size_t size)
     {
         ot::install::Step s;
         s.folder = folder;
@@ -135,7 +137,7 @@ namespace enginetest
     }
 
     inline ot::install::Step step (const juce::File& folder, const juce::String& bundleName,
-                                         const juce::MemoryBlock& archive)
+                                   const juce::MemoryBlock& archive)
     {
         return step (folder, bundleName, archive.getData(), archive.getSize());
     }
@@ -152,7 +154,9 @@ namespace enginetest
                                                                 juce::File::FollowSymlinks::no))
         {
             const auto f = entry.getFile();
-            struct stat st {};
+            struct stat st
+            {
+            };
             ::lstat (f.getFullPathName().toRawUTF8(), &st);
             auto line = f.getRelativePathFrom (dir) + " mode=" + juce::String::formatted ("%o", (unsigned) st.st_mode);
 
@@ -164,7 +168,8 @@ namespace enginetest
             {
                 juce::MemoryBlock content;
                 f.loadFileAsData (content);
-                line << " size=" << (juce::int64) content.getSize() << " crc=" << juce::String::toHexString ((int) crcOf (content.getData(), content.getSize()))
+                line << " size=" << (juce::int64) content.getSize()
+                     << " crc=" << juce::String::toHexString ((int) crcOf (content.getData(), content.getSize()))
                      << " mtime=" << (juce::int64) st.st_mtime;
             }
 
@@ -188,9 +193,15 @@ namespace enginetest
     }
 
     //==============================================================================
-    inline int shell (const juce::String& command) { return std::system (command.toRawUTF8()); }
+    inline int shell (const juce::String& command)
+    {
+        return std::system (command.toRawUTF8());
+    }
 
-    inline juce::String quoted (const juce::File& f) { return f.getFullPathName().quoted ('\''); }
+    inline juce::String quoted (const juce::File& f)
+    {
+        return f.getFullPathName().quoted ('\'');
+    }
 
     // A tmpfs of the given size on dir, or a reason why not.
     inline juce::String mountSmallDisk (const juce::File& dir, juce::int64 bytes)
@@ -210,7 +221,10 @@ namespace enginetest
     // Unmounted on every way out of a test, before TempHome deletes the folder.
     struct ScopedMount
     {
-        explicit ScopedMount (juce::File d) : dir (std::move (d)) {}
+        explicit ScopedMount (juce::File d)
+            : dir (std::move (d))
+        {
+        }
         ~ScopedMount() { ::umount2 (dir.getFullPathName().toRawUTF8(), MNT_DETACH); }
         juce::File dir;
     };

@@ -33,15 +33,19 @@ namespace
         void expectNothingEscaped (const juce::StringArray& outsideBefore)
         {
             EXPECT_EQ (snapshot (outside), outsideBefore);
-            for (const auto& entry : juce::RangedDirectoryIterator (home, true, "*evil*", juce::File::findFilesAndDirectories,
-                                                                    juce::File::FollowSymlinks::no))
+            for (const auto& entry :
+                 juce::RangedDirectoryIterator (home, true, "*evil*", juce::File::findFilesAndDirectories,
+                                                juce::File::FollowSymlinks::no))
                 ADD_FAILURE() << "written: " << entry.getFile().getFullPathName();
         }
 
         juce::File outside;
     };
 
-    juce::String describe (const juce::Result& r) { return r.wasOk() ? "succeeded" : "failed: " + r.getErrorMessage(); }
+    juce::String describe (const juce::Result& r)
+    {
+        return r.wasOk() ? "succeeded" : "failed: " + r.getErrorMessage();
+    }
 } // namespace
 
 //==============================================================================
@@ -88,7 +92,8 @@ TEST_F (InstallEngine, InstallOverAnOldBundleReplacesItAndKeepsTheNeighbours)
         ASSERT_TRUE (expectedFolder.createDirectory().wasOk());
         ASSERT_TRUE (folder.getChildFile ("Other.vst3").copyDirectoryTo (expectedFolder.getChildFile ("Other.vst3")));
         ASSERT_TRUE (folder.getChildFile (".hidden").copyFileTo (expectedFolder.getChildFile (".hidden")));
-        juce::ZipFile (new juce::MemoryInputStream (p.data, (size_t) p.size, false), true).uncompressTo (expectedFolder);
+        juce::ZipFile (new juce::MemoryInputStream (p.data, (size_t) p.size, false), true)
+            .uncompressTo (expectedFolder);
 
         auto actual = snapshot (folder);
         auto expected = snapshot (expectedFolder);
@@ -116,8 +121,9 @@ TEST_F (InstallEngine, UninstallRemovesTheBundleWhateverItIs)
 
     for (const auto* bundleName : { "Pellum.vst3", "Pellum.clap", "Pellum.lv2" /* absent */ })
     {
-        const auto outcome = Engine::runStep (step (folder, bundleName, BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize),
-                                              Mode::uninstall);
+        const auto outcome =
+            Engine::runStep (step (folder, bundleName, BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize),
+                             Mode::uninstall);
         EXPECT_TRUE (outcome.wasOk()) << bundleName << " " << describe (outcome);
         EXPECT_FALSE (folder.getChildFile (bundleName).exists()) << bundleName;
     }
@@ -137,7 +143,7 @@ TEST_F (InstallEngine, RunSucceedsOnlyWhenEveryStepDoes)
     ASSERT_TRUE (blocked.replaceWithText ("a file where the folder should be"));
     const auto good = home.getChildFile ("good");
 
-    for (const auto& order : { std::vector<juce::File> { blocked, good }, std::vector<juce::File> { good, blocked } })
+    for (const auto& order : { std::vector<juce::File>{ blocked, good }, std::vector<juce::File>{ good, blocked } })
     {
         good.deleteRecursively();
         const auto outcomes = Engine::run ({ step (order[0], 1), step (order[1], 1) }, Mode::install);
@@ -160,14 +166,15 @@ TEST_F (InstallEngine, ReadOnlyFolderKeepsTheOldBundleAndFails)
     const auto tool = home.getChildFile ("tool/ot_install_tool");
     ASSERT_TRUE (tool.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (juce::File (OT_INSTALL_TOOL).copyFileTo (tool));
-    ASSERT_EQ (shell ("chmod 755 " + quoted (home) + " " + quoted (tool.getParentDirectory()) + " " + quoted (tool)), 0);
+    ASSERT_EQ (shell ("chmod 755 " + quoted (home) + " " + quoted (tool.getParentDirectory()) + " " + quoted (tool)),
+               0);
 
     const auto folder = home.getChildFile (".vst3");
     struct Unlock
     {
         ~Unlock() { shell ("chattr -R -i " + quoted (dir) + " 2>/dev/null"); }
         juce::File dir;
-    } unlock { folder };
+    } unlock{ folder };
 
     struct Case
     {
@@ -182,8 +189,8 @@ TEST_F (InstallEngine, ReadOnlyFolderKeepsTheOldBundleAndFails)
         { "folder owned by root, uninstall as nobody", "true", true, Mode::uninstall },
         { "own folder made read-only, install", "chown -R 65534:65534 . && chmod 555 .", true, Mode::install },
         { "own folder made read-only, uninstall", "chown -R 65534:65534 . && chmod 555 .", true, Mode::uninstall },
-        { "read-only folder inside the old bundle, install",
-          "chown -R 65534:65534 . && chmod 555 Pellum.vst3/Contents", true, Mode::install },
+        { "read-only folder inside the old bundle, install", "chown -R 65534:65534 . && chmod 555 Pellum.vst3/Contents",
+          true, Mode::install },
         { "read-only folder inside the old bundle, uninstall",
           "chown -R 65534:65534 . && chmod 555 Pellum.vst3/Contents", true, Mode::uninstall },
         { "immutable folder, install as root", "chattr +i .", false, Mode::install },
@@ -211,9 +218,9 @@ TEST_F (InstallEngine, ReadOnlyFolderKeepsTheOldBundleAndFails)
         if (c.asNobody)
         {
             juce::ChildProcess child;
-            ASSERT_TRUE (child.start (juce::StringArray { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                                          tool.getFullPathName(), "engine", modeName,
-                                                          folder.getFullPathName(), "-", "-" }));
+            ASSERT_TRUE (child.start (juce::StringArray{ "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                                         tool.getFullPathName(), "engine", modeName,
+                                                         folder.getFullPathName(), "-", "-" }));
             detail = child.readAllProcessOutput();
             ASSERT_TRUE (child.waitForProcessToFinish (60000));
             succeeded = child.getExitCode() == 0;
@@ -263,7 +270,8 @@ TEST_F (InstallEngine, DiskFullMidInstallFailsAndKeepsTheOldBundle)
 
     juce::int64 shippedBundleSize = 0;
     {
-        juce::ZipFile zip (new juce::MemoryInputStream (BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize, false), true);
+        juce::ZipFile zip (new juce::MemoryInputStream (BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize, false),
+                           true);
         for (int i = 0; i < zip.getNumEntries(); ++i)
             shippedBundleSize += zip.getEntry (i)->uncompressedSize;
     }
@@ -377,13 +385,14 @@ TEST_F (InstallEngine, RefusesArchivesThatAreNotTheBundle)
         std::vector<ZipItem> items;
     };
 
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         { "parent path", { { "../evil", "x" } } },
         { "parent path inside the bundle", { { "Pellum.vst3/", {}, K::folder }, { "Pellum.vst3/../../evil", "x" } } },
         { "backslashes", { { "Pellum.vst3\\..\\..\\evil", "x" } } },
         { "absolute path", { { absolute, "x" } } },
         { "through a linked sub-folder",
-          { { "Pellum.vst3/", {}, K::folder }, { "Pellum.vst3/Contents", linkTarget.toStdString(), K::link },
+          { { "Pellum.vst3/", {}, K::folder },
+            { "Pellum.vst3/Contents", linkTarget.toStdString(), K::link },
             { "Pellum.vst3/Contents/evil", "x" } } },
         { "link in the bundle", { { "Pellum.vst3/evil.so", "/etc/passwd", K::link } } },
         { "wrong top-level name", { { "Pellum 3.vst3/", {}, K::folder }, { "Pellum 3.vst3/evil", "x" } } },
@@ -417,6 +426,8 @@ TEST_F (InstallEngine, RefusesArchivesThatAreNotTheBundle)
     const auto folder = home.getChildFile (".vst3");
     const auto before = snapshot (folder);
     const juce::String garbage ("this is not an archive, nor has it an end record");
-    EXPECT_FALSE (Engine::runStep (step (folder, "Pellum.vst3", garbage.toRawUTF8(), (size_t) garbage.length()), Mode::install).wasOk());
+    EXPECT_FALSE (
+        Engine::runStep (step (folder, "Pellum.vst3", garbage.toRawUTF8(), (size_t) garbage.length()), Mode::install)
+            .wasOk());
     EXPECT_EQ (snapshot (folder), before);
 }

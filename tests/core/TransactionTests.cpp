@@ -135,8 +135,8 @@ TEST_F (Transaction, EveryStepRecoversFirst)
     makeBundle (folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/partial"), "half");
     EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::install).wasOk());
     EXPECT_TRUE (stagingIn (folder).isEmpty());
-    EXPECT_EQ (snapshot (folder), plainUnpack (BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize,
-                                               home.getChildFile ("reference")));
+    EXPECT_EQ (snapshot (folder),
+               plainUnpack (BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize, home.getChildFile ("reference")));
 }
 
 //==============================================================================
@@ -155,11 +155,12 @@ TEST_F (Transaction, AnotherInstancesFolderIsLeftAloneAndWaitedFor)
     using Clock = std::chrono::steady_clock;
     const auto wait = std::chrono::milliseconds (400);
     const auto start = Clock::now();
-    std::thread releaser ([&other, wait]
-                          {
-                              std::this_thread::sleep_for (wait);
-                              other.release();
-                          });
+    std::thread releaser (
+        [&other, wait]
+        {
+            std::this_thread::sleep_for (wait);
+            other.release();
+        });
 
     const auto outcome = Engine::runStep (step (folder, 0), Mode::install);
     const auto took = Clock::now() - start;

@@ -48,7 +48,9 @@ namespace
 
         for (int ch = 0; ch < ins; ++ch)
             for (int i = 0; i < blockSize; ++i)
-                buffer.setSample (ch, i, 0.25f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / (float) sampleRate));
+                buffer.setSample (
+                    ch, i,
+                    0.25f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / (float) sampleRate));
 
         juce::MidiBuffer midi;
         instance->processBlock (buffer, midi);
@@ -74,18 +76,12 @@ namespace
         // The plug-in's own editor, as a host would open it.
         juce::String editorSize = "none";
 
-        if (std::unique_ptr<juce::AudioProcessorEditor> editor { instance->createEditorIfNeeded() })
+        if (std::unique_ptr<juce::AudioProcessorEditor> editor{ instance->createEditorIfNeeded() })
             editorSize = juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight());
 
-        std::printf ("VST3|%s|%s|%s|audio %d:%d|params %s|peak %.4f|editor %s\n",
-                     description.name.toRawUTF8(),
-                     description.manufacturerName.toRawUTF8(),
-                     description.version.toRawUTF8(),
-                     ins,
-                     outs,
-                     parameters.joinIntoString (",").toRawUTF8(),
-                     (double) peak,
-                     editorSize.toRawUTF8());
+        std::printf ("VST3|%s|%s|%s|audio %d:%d|params %s|peak %.4f|editor %s\n", description.name.toRawUTF8(),
+                     description.manufacturerName.toRawUTF8(), description.version.toRawUTF8(), ins, outs,
+                     parameters.joinIntoString (",").toRawUTF8(), (double) peak, editorSize.toRawUTF8());
 
         instance->releaseResources();
 

@@ -23,7 +23,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-enum { blockSize = 512, atomCapacity = 8192, maxUris = 256 };
+enum
+{
+    blockSize = 512,
+    atomCapacity = 8192,
+    maxUris = 256
+};
 static const double sampleRate = 48000.0;
 
 /* ---- urid map: a plain table is plenty for one plug-in ------------------ */
@@ -77,12 +82,13 @@ int main (int argc, char** argv)
     const float rate = (float) sampleRate;
     const LV2_URID atomInt = mapUri (&table, LV2_ATOM__Int);
 
-    LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, mapUri (&table, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, mapUri (&table, LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), atomInt, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, mapUri (&table, LV2_PARAMETERS__sampleRate), sizeof (float), mapUri (&table, LV2_ATOM__Float), &rate },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, NULL }
-    };
+    LV2_Options_Option options[] = { { LV2_OPTIONS_INSTANCE, 0, mapUri (&table, LV2_BUF_SIZE__maxBlockLength),
+                                       sizeof (int32_t), atomInt, &maxBlock },
+                                     { LV2_OPTIONS_INSTANCE, 0, mapUri (&table, LV2_BUF_SIZE__minBlockLength),
+                                       sizeof (int32_t), atomInt, &minBlock },
+                                     { LV2_OPTIONS_INSTANCE, 0, mapUri (&table, LV2_PARAMETERS__sampleRate),
+                                       sizeof (float), mapUri (&table, LV2_ATOM__Float), &rate },
+                                     { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, NULL } };
 
     const LV2_Feature mapFeature = { LV2_URID__map, &map };
     const LV2_Feature optionsFeature = { LV2_OPTIONS__options, options };

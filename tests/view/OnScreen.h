@@ -49,10 +49,16 @@ protected:
         return *c;
     }
 
-    static void click (juce::Component& parent, const juce::String& name) { expectOk (ot::driver::click (parent, name)); }
+    static void click (juce::Component& parent, const juce::String& name)
+    {
+        expectOk (ot::driver::click (parent, name));
+    }
 
     static void xdotool (const juce::String& args) { expectOk (ot::driver::xdotool (args)); }
-    static void pointAt (const juce::Component& c, juce::Point<int> local) { expectOk (ot::driver::pointAt (c, local)); }
+    static void pointAt (const juce::Component& c, juce::Point<int> local)
+    {
+        expectOk (ot::driver::pointAt (c, local));
+    }
     static void pointAtCentreOf (const juce::Component& c) { expectOk (ot::driver::pointAtCentreOf (c)); }
     static void press() { expectOk (ot::driver::press()); }
     static void release() { expectOk (ot::driver::release()); }
@@ -65,7 +71,7 @@ protected:
     {
         if (ot::driver::near (got, want, tolerance))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "got #" << got.toDisplayString (false) << ", want #"
-                                             << want.toDisplayString (false);
+        return ::testing::AssertionFailure()
+               << "got #" << got.toDisplayString (false) << ", want #" << want.toDisplayString (false);
     }
 };

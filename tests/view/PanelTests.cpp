@@ -25,7 +25,7 @@ TEST_F (Panels, LicenceAndSupportCoverTheViewAndCloseWhileStillOwned)
     {
         click (view, name);
         juce::Component* panel = juce::String (name) == "EULA" ? (juce::Component*) view.getEulaPanel()
-                                                                : (juce::Component*) view.getSupportPanel();
+                                                               : (juce::Component*) view.getSupportPanel();
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->getParentComponent(), &view);
         EXPECT_EQ (panel->getBounds(), view.getLocalBounds());
@@ -172,7 +172,7 @@ TEST_F (Panels, ProbePoints)
     pointAway();
     click (view, "SUPPORT");
     auto& support = *view.getSupportPanel();
-    const juce::Point<int> tile { 63, 120 }; // inside the Discord tile, beside its icon
+    const juce::Point<int> tile{ 63, 120 }; // inside the Discord tile, beside its icon
     EXPECT_TRUE (near (pixel (support, tile.x, tile.y), over (colorDark1, colorLight2.withAlpha (0.5f))));
     pointAtCentreOf (child (support, "DISCORD"));
     EXPECT_TRUE (near (pixel (support, tile.x, tile.y), over (colorDark1, colorLight2.withAlpha (0.75f))));
@@ -200,10 +200,7 @@ TEST_F (Panels, ResultCardTellsTheOutcomeAndFadesAway)
     EXPECT_EQ (card->getBounds(), view.getLocalBounds());
     EXPECT_TRUE (card->isAlwaysOnTop());
 
-    const auto look = [] (panel_success& p)
-    {
-        return p.createComponentSnapshot (p.getLocalBounds(), true, 1.0f);
-    };
+    const auto look = [] (panel_success& p) { return p.createComponentSnapshot (p.getLocalBounds(), true, 1.0f); };
     auto shot = look (*card);
     EXPECT_TRUE (near (shot.getPixelAt (216, 300), juce::Colours::black)) << "the card's black fill";
     EXPECT_TRUE (near (shot.getPixelAt (300, 270), juce::Colour (255, 170, 0), 8)) << "amber disc";

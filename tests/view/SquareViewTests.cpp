@@ -10,10 +10,13 @@ using namespace ot::palette;
 // largest square that fits, centred, exactly as a square view of that side.
 namespace
 {
-    juce::Button* button (MainComponent& view, const juce::String& name) { return ot::driver::findButton (view, name); }
+    juce::Button* button (MainComponent& view, const juce::String& name)
+    {
+        return ot::driver::findButton (view, name);
+    }
 
-    const char* const hitAreas[] = { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "INSTALL",
-                                     "SELECT_ALL", "VST3", "CLAP", "LV2" };
+    const char* const hitAreas[] = { "EULA",       "MANUAL", "WEBSITE", "SUPPORT", "INSTALL",
+                                     "SELECT_ALL", "VST3",   "CLAP",    "LV2" };
 
     // Pixels of b that differ from a, and the largest difference in any
     // channel. Shapes at fractional places may round one level
@@ -26,8 +29,9 @@ namespace
             for (int x = 0; x < a.getWidth(); ++x)
             {
                 const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                const auto d = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                           std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
+                const auto d =
+                    juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
                 count += d > 0 ? 1 : 0;
                 largest = juce::jmax (largest, d);
             }
@@ -63,8 +67,7 @@ TEST_P (Oblong, LaysOutInTheCentredSquare)
         EXPECT_TRUE (c.square.contains (bounds)) << name;
     }
 
-    EXPECT_EQ (view.getVersionLabel().getBounds(),
-               reference.getVersionLabel().getBounds() + c.square.getPosition());
+    EXPECT_EQ (view.getVersionLabel().getBounds(), reference.getVersionLabel().getBounds() + c.square.getPosition());
 
     // The panels cover the square, and follow it.
     view.buttonClicked (button (view, "EULA"));
@@ -103,13 +106,11 @@ TEST_P (Oblong, DrawsTheSquareViewAndLeavesTheRestToTheWindow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Sizes, Oblong,
-                          ::testing::Values (OblongCase { 1280, 1005, { 137, 0, 1005, 1005 } },
-                                             OblongCase { 640, 1005, { 0, 182, 640, 640 } },
-                                             OblongCase { 801, 600, { 100, 0, 600, 600 } },
-                                             OblongCase { 600, 600, { 0, 0, 600, 600 } }),
-                          [] (const auto& info)
-                          { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
+INSTANTIATE_TEST_SUITE_P (
+    Sizes, Oblong,
+    ::testing::Values (OblongCase{ 1280, 1005, { 137, 0, 1005, 1005 } }, OblongCase{ 640, 1005, { 0, 182, 640, 640 } },
+                       OblongCase{ 801, 600, { 100, 0, 600, 600 } }, OblongCase{ 600, 600, { 0, 0, 600, 600 } }),
+    [] (const auto& info) { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
 
 //==============================================================================
 // The logo's second word starts 9 units after the first unless the first
@@ -125,8 +126,8 @@ TEST (Logo, SecondWordMakesRoomForTheFirst)
         bool fits;
     };
 
-    for (const auto& c : { Case { 6.0f, "OT", true }, Case { 9.0f, "ORV", true }, Case { 6.0f, "ORVANE", false },
-                           Case { 13.0f, "ORVANE", false } })
+    for (const auto& c : { Case{ 6.0f, "OT", true }, Case{ 9.0f, "ORV", true }, Case{ 6.0f, "ORVANE", false },
+                           Case{ 13.0f, "ORVANE", false } })
     {
         const auto font = juce::Font (laf.getFont (0)).withHeight (4.0f * c.unit);
         const auto firstX = (float) (int) (4.0f * c.unit);

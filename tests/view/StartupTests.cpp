@@ -31,7 +31,8 @@ TEST_F (Startup, ResolvesWhatAnInterruptedInstallLeft)
     EXPECT_TRUE (view.isSelected (0));
     EXPECT_EQ (home.getChildFile (".vst3/Pellum.vst3/Contents/x86_64-linux/Pellum.so").loadFileAsString(), "library");
     EXPECT_FALSE (view.isSelected (1));
-    EXPECT_EQ (listing (home.getChildFile (".vst3")).size(), 4) << listing (home.getChildFile (".vst3")).joinIntoString (", ");
+    EXPECT_EQ (listing (home.getChildFile (".vst3")).size(), 4)
+        << listing (home.getChildFile (".vst3")).joinIntoString (", ");
     EXPECT_TRUE (listing (home.getChildFile (".clap")).isEmpty());
     EXPECT_FALSE (home.getChildFile (".lv2").exists());
 }
@@ -55,8 +56,8 @@ TEST_F (Startup, BuildsTheViewAsLaidDown)
     EXPECT_EQ (view.getVersionLabel().getText(), ot::product::installerVersion);
 
     // Children from bottom to top: nine invisible, clickable hit areas, then the label.
-    const juce::StringArray names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "VST3", "CLAP", "LV2", "INSTALL",
-                                    "SELECT_ALL" };
+    const juce::StringArray names{ "EULA", "MANUAL", "WEBSITE", "SUPPORT",   "VST3",
+                                   "CLAP", "LV2",    "INSTALL", "SELECT_ALL" };
     ASSERT_EQ (view.getNumChildComponents(), 10);
     for (int i = 0; i < names.size(); ++i)
     {

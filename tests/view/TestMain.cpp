@@ -16,14 +16,42 @@ namespace
         if (keeper == nullptr)
             return;
 
-        for (const char* name :
-             { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-               "_NET_WM_USER_TIME", "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
-               "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_FRAME_EXTENTS", "_MOTIF_WM_HINTS",
-               "XdndAware", "XdndEnter", "XdndLeave", "XdndPosition", "XdndStatus", "XdndDrop", "XdndFinished",
-               "XdndSelection", "XdndTypeList", "XdndActionList", "XdndActionCopy", "XdndActionPrivate",
-               "XdndActionDescription", "XdndActionMove", "XdndActionLink", "XdndActionAsk", "_XEMBED",
-               "_XEMBED_INFO", "UTF8_STRING", "CLIPBOARD", "TARGETS" })
+        for (const char* name : { "WM_PROTOCOLS",
+                                  "WM_TAKE_FOCUS",
+                                  "WM_DELETE_WINDOW",
+                                  "_NET_WM_PING",
+                                  "WM_CHANGE_STATE",
+                                  "WM_STATE",
+                                  "_NET_WM_USER_TIME",
+                                  "_NET_ACTIVE_WINDOW",
+                                  "_NET_WM_PID",
+                                  "_NET_WM_WINDOW_TYPE",
+                                  "_NET_WM_STATE",
+                                  "_NET_WM_STATE_HIDDEN",
+                                  "_NET_WM_WINDOW_TYPE_NORMAL",
+                                  "_NET_FRAME_EXTENTS",
+                                  "_MOTIF_WM_HINTS",
+                                  "XdndAware",
+                                  "XdndEnter",
+                                  "XdndLeave",
+                                  "XdndPosition",
+                                  "XdndStatus",
+                                  "XdndDrop",
+                                  "XdndFinished",
+                                  "XdndSelection",
+                                  "XdndTypeList",
+                                  "XdndActionList",
+                                  "XdndActionCopy",
+                                  "XdndActionPrivate",
+                                  "XdndActionDescription",
+                                  "XdndActionMove",
+                                  "XdndActionLink",
+                                  "XdndActionAsk",
+                                  "_XEMBED",
+                                  "_XEMBED_INFO",
+                                  "UTF8_STRING",
+                                  "CLIPBOARD",
+                                  "TARGETS" })
             XInternAtom (keeper, name, False);
 
         XSync (keeper, False);
