@@ -9,8 +9,18 @@ set -uo pipefail
 source "${OT_PRODUCT_ENV:?}"
 tool="$OT_INSTALL_TOOL"
 
-formats=(vst3 clap lv2)
-declare -A ext=([vst3]=.vst3 [clap]=.clap [lv2]=.lv2)
+# LeakSanitizer cannot work under strace's ptrace; a sanitizer build of the
+# tool still checks everything else.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+# The format table, as the program has it: lower-case name -> extension.
+formats=()
+declare -A ext=()
+while read -r name extension _; do
+    formats+=("${name,,}")
+    ext[${name,,}]="$extension"
+done < <("$tool" formats)
+((${#formats[@]})) || { echo "FAIL: no format table from $tool" >&2; exit 1; }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
