@@ -101,7 +101,7 @@ namespace
             return -1;
 
         int status = 0;
-        rusage usage{};
+        rusage usage {};
         wait4 (pid, &status, 0, &usage);
         maxRssKb = std::max (maxRssKb, usage.ru_maxrss);
         return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
@@ -153,10 +153,10 @@ namespace
         juce::ChildProcess child;
         EngineRun run;
 
-        if (! child.start (
-                juce::StringArray{ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                   "--engine", home.getFullPathName(), archives.getFullPathName() },
-                juce::ChildProcess::wantStdOut))
+        if (! child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                   .getFullPathName(),
+                                               "--engine", home.getFullPathName(), archives.getFullPathName() },
+                           juce::ChildProcess::wantStdOut))
             return run;
 
         const auto fields = juce::StringArray::fromTokens (child.readAllProcessOutput().trim(), " ", {});
@@ -228,7 +228,7 @@ namespace
                                  + into.getChildFile (f.archiveName).getFullPathName().quoted ('\'') + " "
                                  + f.bundleName.quoted ('\'');
 
-            if (! zip.start (juce::StringArray{ "sh", "-c", command }) || ! zip.waitForProcessToFinish (120000)
+            if (! zip.start (juce::StringArray { "sh", "-c", command }) || ! zip.waitForProcessToFinish (120000)
                 || zip.getExitCode() != 0)
                 return false;
         }

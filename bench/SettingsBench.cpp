@@ -102,7 +102,7 @@ namespace
 
     long peakKb()
     {
-        rusage usage{};
+        rusage usage {};
         ::getrusage (RUSAGE_SELF, &usage);
         return usage.ru_maxrss;
     }

@@ -14,11 +14,11 @@ using namespace ot::palette;
 const juce::StringArray format_names = []
 {
     auto names = ot::formats::column (&ot::formats::Row::name);
-    names.addArray (juce::StringArray{ "AAX", "AudioUnit V2", "AudioUnit V3" });
+    names.addArray (juce::StringArray { "AAX", "AudioUnit V2", "AudioUnit V3" });
     return names;
 }();
 const juce::StringArray format_extensions = ot::formats::column (&ot::formats::Row::extension);
-const juce::StringArray extra_names{ "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS" };
+const juce::StringArray extra_names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS" };
 
 MainComponent::MainComponent()
 {
@@ -175,8 +175,8 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillRect (0.0f, 0.0f, 100.0f * u, 1.0f * u);
 
     g.setColour (colorLight2.withAlpha (0.5f));
-    for (auto [cx, cy] : { std::pair{ W - 1.5f * u, H - 1.5f * u }, std::pair{ W - 1.5f * u, H - 3.5f * u },
-                           std::pair{ W - 3.5f * u, H - 1.5f * u } })
+    for (auto [cx, cy] : { std::pair { W - 1.5f * u, H - 1.5f * u }, std::pair { W - 1.5f * u, H - 3.5f * u },
+                           std::pair { W - 3.5f * u, H - 1.5f * u } })
         g.fillEllipse (cx - 0.5f * u, cy - 0.5f * u, u, u);
 
     const juce::Rectangle<float> titleArea (4.0f * u, 8.0f * u, W, 12.0f * u);

@@ -87,7 +87,7 @@ private:
     juce::URL manualUrl;
     juce::File settingsFolder;
     bool uninstallMode = false;
-    std::array<bool, ot::formats::count> selectedFlags{};
+    std::array<bool, ot::formats::count> selectedFlags {};
     ot::formats::Folders formatFolders;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -19,18 +19,18 @@ namespace pellum
 {
     namespace
     {
-        const char* const features[]{ "audio-effect", "distortion", "stereo", nullptr };
+        const char* const features[] { "audio-effect", "distortion", "stereo", nullptr };
 
-        const clap_plugin_descriptor_t descriptor{ CLAP_VERSION_INIT,
-                                                   "com.orvanetessik.pellum",
-                                                   "Pellum",
-                                                   "Orvane Tessik",
-                                                   "https://orvanetessik.com",
-                                                   "",
-                                                   "",
-                                                   PELLUM_VERSION,
-                                                   "Stereo drive with a tone control",
-                                                   features };
+        const clap_plugin_descriptor_t descriptor { CLAP_VERSION_INIT,
+                                                    "com.orvanetessik.pellum",
+                                                    "Pellum",
+                                                    "Orvane Tessik",
+                                                    "https://orvanetessik.com",
+                                                    "",
+                                                    "",
+                                                    PELLUM_VERSION,
+                                                    "Stereo drive with a tone control",
+                                                    features };
 
         // Parameter ids are the indexes of parameterInfos: hosts store them,
         // so the table only ever grows at its end.
@@ -65,7 +65,7 @@ namespace pellum
             ClapPellum (const ClapPellum&) = delete;
             ClapPellum& operator= (const ClapPellum&) = delete;
 
-            clap_plugin_t plugin{};
+            clap_plugin_t plugin {};
 
         private:
             static ClapPellum* self (const clap_plugin_t* p) { return static_cast<ClapPellum*> (p->plugin_data); }
@@ -110,7 +110,7 @@ namespace pellum
                 const auto& out = process.audio_outputs[0];
                 const auto* in = process.audio_inputs_count > 0 ? &process.audio_inputs[0] : nullptr;
                 const auto frames = process.frames_count;
-                float* channels[maxChannels]{};
+                float* channels[maxChannels] {};
                 int used = 0;
 
                 for (uint32_t ch = 0; ch < out.channel_count; ++ch)
@@ -137,7 +137,7 @@ namespace pellum
 
             static const void* extension (const char* id)
             {
-                static const clap_plugin_audio_ports_t audioPorts{
+                static const clap_plugin_audio_ports_t audioPorts {
                     [] (const clap_plugin_t*, bool) -> uint32_t { return 1; },
                     [] (const clap_plugin_t*, uint32_t index, bool isInput, clap_audio_port_info_t* info)
                     {
@@ -155,7 +155,7 @@ namespace pellum
                     }
                 };
 
-                static const clap_plugin_params_t params{
+                static const clap_plugin_params_t params {
                     [] (const clap_plugin_t*) -> uint32_t { return numParams; },
                     [] (const clap_plugin_t*, uint32_t index, clap_param_info_t* info)
                     {
@@ -205,10 +205,10 @@ namespace pellum
                     { self (p)->applyEvents (in); }
                 };
 
-                static const clap_plugin_state_t state{ [] (const clap_plugin_t* p, const clap_ostream_t* stream)
-                                                        { return self (p)->save (*stream); },
-                                                        [] (const clap_plugin_t* p, const clap_istream_t* stream)
-                                                        { return self (p)->load (*stream); } };
+                static const clap_plugin_state_t state { [] (const clap_plugin_t* p, const clap_ostream_t* stream)
+                                                         { return self (p)->save (*stream); },
+                                                         [] (const clap_plugin_t* p, const clap_istream_t* stream)
+                                                         { return self (p)->load (*stream); } };
 
                 if (std::strcmp (id, CLAP_EXT_AUDIO_PORTS) == 0)
                     return &audioPorts;
@@ -287,7 +287,7 @@ namespace pellum
             Drive drive;
         };
 
-        const clap_plugin_factory_t factory{
+        const clap_plugin_factory_t factory {
             [] (const clap_plugin_factory_t*) -> uint32_t { return 1; },
             [] (const clap_plugin_factory_t*, uint32_t index) { return index == 0 ? &descriptor : nullptr; },
             [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* id) -> const clap_plugin_t*
@@ -301,7 +301,7 @@ namespace pellum
     } // namespace
 } // namespace pellum
 
-extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry{
+extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry {
     CLAP_VERSION_INIT, [] (const char*) { return true; }, []() {},
     [] (const char* id) -> const void*
     { return std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &pellum::factory : nullptr; }

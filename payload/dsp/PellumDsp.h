@@ -26,7 +26,7 @@ namespace pellum
         numParams
     };
 
-    inline constexpr ParameterInfo parameterInfos[numParams]{
+    inline constexpr ParameterInfo parameterInfos[numParams] {
         { "drive", "Drive", "dB", 0.0f, 36.0f, 12.0f },
         { "tone", "Tone", "Hz", 400.0f, 18000.0f, 6000.0f },
         { "output", "Output", "dB", -24.0f, 12.0f, -6.0f },
@@ -112,11 +112,11 @@ namespace pellum
             float lowpass = 0.0f;
         };
 
-        float plain[numParams]{ parameterInfos[driveParam].defaultValue, parameterInfos[toneParam].defaultValue,
-                                parameterInfos[outputParam].defaultValue };
+        float plain[numParams] { parameterInfos[driveParam].defaultValue, parameterInfos[toneParam].defaultValue,
+                                 parameterInfos[outputParam].defaultValue };
         double sampleRate = 44100.0;
         float smoothing = 1.0f;
         Settings target, current;
-        float lowpassState[maxChannels]{};
+        float lowpassState[maxChannels] {};
     };
 } // namespace pellum

@@ -4,8 +4,8 @@ namespace pellum
 {
     namespace
     {
-        const juce::Colour background{ 0xff1b1f24 };
-        const juce::Colour accent{ 0xff0094d8 };
+        const juce::Colour background { 0xff1b1f24 };
+        const juce::Colour accent { 0xff0094d8 };
     } // namespace
 
     PellumEditor::PellumEditor (PellumProcessor& processor)

@@ -17,7 +17,7 @@ namespace pellum
     private:
         struct Knob
         {
-            juce::Slider slider{ juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
+            juce::Slider slider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow };
             juce::Label label;
             std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
         };

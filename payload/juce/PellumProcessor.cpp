@@ -25,7 +25,7 @@ namespace pellum
             if (juce::String (param.unit) == "Hz")
                 range.setSkewForCentre (std::sqrt (param.minValue * param.maxValue));
 
-            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ param.id, 1 }, param.name,
+            layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { param.id, 1 }, param.name,
                                                                      range, param.defaultValue,
                                                                      juce::AudioParameterFloatAttributes().withLabel (
                                                                          param.unit)));

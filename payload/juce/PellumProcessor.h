@@ -41,7 +41,7 @@ namespace pellum
         static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
         Drive drive;
-        std::atomic<float>* values[numParams]{};
+        std::atomic<float>* values[numParams] {};
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PellumProcessor)
     };

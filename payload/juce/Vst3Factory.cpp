@@ -54,7 +54,7 @@ namespace pellum
             }
 
         private:
-            std::atomic<uint32> refCount{ 1 };
+            std::atomic<uint32> refCount { 1 };
         };
 
         class Compatibility final : public IPluginCompatibility, private RefCounted<Compatibility>

@@ -283,7 +283,7 @@ namespace ot::fileops
                 continue;
 
             const auto step = path.substr (0, end);
-            Kind kind{};
+            Kind kind {};
 
             if (auto r = lookUp (AT_FDCWD, step.c_str(), kind, true); r.failed())
                 return r;

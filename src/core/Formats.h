@@ -18,7 +18,7 @@ namespace ot::formats
         const char* iconResource;      // the row's icon in the resource catalogue
     };
 
-    inline constexpr std::array<Row, 3> rows{ {
+    inline constexpr std::array<Row, 3> rows { {
         { "VST3", ".vst3", "VST3_Path", ".vst3", "vst3_zip", "icon_vst3_svg" },
         { "CLAP", ".clap", "CLAP_Path", ".clap", "clap_zip", "icon_clap_svg" },
         { "LV2", ".lv2", "LV2_Path", ".lv2", "lv2_zip", "icon_lv2_svg" },

@@ -141,7 +141,7 @@ namespace ot::install
         // the staging folder is removed. A failed put-back keeps it for later.
         Result resolveStaging (const Folder& folder, const std::string& name)
         {
-            fs::Kind bundleKind{}, stagingKind{};
+            fs::Kind bundleKind {}, stagingKind {};
 
             if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), bundleKind); r.failed())
                 return r;
@@ -158,7 +158,7 @@ namespace ot::install
 
                 for (const auto& candidate : { std::string (completeName), previousName (folder.bundleName) })
                 {
-                    fs::Kind kind{};
+                    fs::Kind kind {};
 
                     if (auto r = fs::lookUp (staging.get(), candidate.c_str(), kind); r.failed())
                         return r;
@@ -426,7 +426,7 @@ namespace ot::install
             if (auto r = unpack (zip, entries, stagingPath, written); r.failed())
                 return r;
 
-            fs::Kind kind{};
+            fs::Kind kind {};
 
             if (auto r = fs::lookUp (staging, partialName, kind); r.failed())
                 return r;
@@ -460,7 +460,7 @@ namespace ot::install
         // bundle; it then sits in the staging folder.
         Result swap (const Folder& folder, int staging, const std::string& stagingName)
         {
-            fs::Kind kind{};
+            fs::Kind kind {};
 
             if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), kind); r.failed())
                 return r;
@@ -509,7 +509,7 @@ namespace ot::install
         //==============================================================================
         Result uninstall (const Step& step)
         {
-            fs::Kind kind{};
+            fs::Kind kind {};
 
             if (auto r = fs::lookUp (AT_FDCWD, step.folder.getFullPathName().toRawUTF8(), kind, true); r.failed())
                 return r;
@@ -644,7 +644,7 @@ namespace ot::install
         if (folder == juce::File() || ! isBundleName (bundleName))
             return Result::fail ("no destination");
 
-        fs::Kind kind{};
+        fs::Kind kind {};
 
         if (auto r = fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), kind, true); r.failed())
             return r;

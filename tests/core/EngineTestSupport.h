@@ -28,7 +28,7 @@ namespace enginetest
         juce::String name;
         std::string data; // a link's target for links
         Kind kind = Kind::file;
-        std::optional<juce::uint32> crc{}; // the right one unless given
+        std::optional<juce::uint32> crc {}; // the right one unless given
     };
 
     inline juce::uint32 crcOf (const void* data, size_t size)

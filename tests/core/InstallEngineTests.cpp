@@ -143,7 +143,7 @@ TEST_F (InstallEngine, RunSucceedsOnlyWhenEveryStepDoes)
     ASSERT_TRUE (blocked.replaceWithText ("a file where the folder should be"));
     const auto good = home.getChildFile ("good");
 
-    for (const auto& order : { std::vector<juce::File>{ blocked, good }, std::vector<juce::File>{ good, blocked } })
+    for (const auto& order : { std::vector<juce::File> { blocked, good }, std::vector<juce::File> { good, blocked } })
     {
         good.deleteRecursively();
         const auto outcomes = Engine::run ({ step (order[0], 1), step (order[1], 1) }, Mode::install);
@@ -174,7 +174,7 @@ TEST_F (InstallEngine, ReadOnlyFolderKeepsTheOldBundleAndFails)
     {
         ~Unlock() { shell ("chattr -R -i " + quoted (dir) + " 2>/dev/null"); }
         juce::File dir;
-    } unlock{ folder };
+    } unlock { folder };
 
     struct Case
     {
@@ -218,9 +218,9 @@ TEST_F (InstallEngine, ReadOnlyFolderKeepsTheOldBundleAndFails)
         if (c.asNobody)
         {
             juce::ChildProcess child;
-            ASSERT_TRUE (child.start (juce::StringArray{ "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                                         tool.getFullPathName(), "engine", modeName,
-                                                         folder.getFullPathName(), "-", "-" }));
+            ASSERT_TRUE (child.start (juce::StringArray { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                                          tool.getFullPathName(), "engine", modeName,
+                                                          folder.getFullPathName(), "-", "-" }));
             detail = child.readAllProcessOutput();
             ASSERT_TRUE (child.waitForProcessToFinish (60000));
             succeeded = child.getExitCode() == 0;
@@ -385,7 +385,7 @@ TEST_F (InstallEngine, RefusesArchivesThatAreNotTheBundle)
         std::vector<ZipItem> items;
     };
 
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         { "parent path", { { "../evil", "x" } } },
         { "parent path inside the bundle", { { "Pellum.vst3/", {}, K::folder }, { "Pellum.vst3/../../evil", "x" } } },
         { "backslashes", { { "Pellum.vst3\\..\\..\\evil", "x" } } },

@@ -125,54 +125,54 @@ TEST_P (SettingsRead, ResolvesAndLeavesTheFileAlone)
 INSTANTIATE_TEST_SUITE_P (
     Cases, SettingsRead,
     ::testing::Values (
-        ReadCase{ "custom_folders_are_obeyed_and_created",
-                  "<Plugin_Manager_Settings VST3_Path=\"$HOME/plug/vst3\" CLAP_Path=\"$HOME/plug/clap\" "
-                  "LV2_Path=\"$HOME/deep/er/lv2/\"/>",
-                  { "plug/vst3", "plug/clap", "deep/er/lv2" },
-                  { true, true, true } },
-        ReadCase{ "another_root_name_works",
-                  "<?xml version=\"1.0\"?><Other VST3_Path=\"$HOME/v\" CLAP_Path=\"$HOME/c\" LV2_Path=\"$HOME/l\"/>",
-                  { "v", "c", "l" },
-                  { true, true, true } },
-        ReadCase{ "missing_attribute_keeps_its_default",
-                  "<Plugin_Manager_Settings VST3_Path=\"$HOME/v\" CLAP_Path=\"$HOME/c\"/>",
-                  { "v", "c", ".lv2" },
-                  { true, true, false } },
-        ReadCase{ "empty_attribute_keeps_its_default",
-                  "<Plugin_Manager_Settings VST3_Path=\"\" CLAP_Path=\"$HOME/c\" LV2_Path=\"$HOME/l\"/>",
-                  { ".vst3", "c", "l" },
-                  { false, true, true } },
-        ReadCase{ "attribute_names_are_case_sensitive",
-                  "<Plugin_Manager_Settings vst3_path=\"$HOME/v\"/>",
-                  { ".vst3", ".clap", ".lv2" },
-                  { false, false, false } },
-        ReadCase{ "empty_file_gives_defaults", "", { ".vst3", ".clap", ".lv2" }, { false, false, false } },
-        ReadCase{ "truncated_file_gives_defaults",
-                  "<?xml version=\"1.0\"?>\r\n<Plugin_Manager_Settings VST3_Path=\"$HOME/v\" CLAP_Pa",
-                  { ".vst3", ".clap", ".lv2" },
-                  { false, false, false } },
-        ReadCase{ "plain_text_gives_defaults",
-                  "VST3_Path=/tmp/elsewhere\n",
-                  { ".vst3", ".clap", ".lv2" },
-                  { false, false, false } },
-        ReadCase{ "entity_declarations_give_defaults",
-                  "<!DOCTYPE r [<!ENTITY a \"&Xa;\">]>\n<r VST3_Path=\"$HOME/&a;\"/>",
-                  { ".vst3", ".clap", ".lv2" },
-                  { false, false, false } },
-        ReadCase{ "undefined_entity_gives_defaults",
-                  "<r VST3_Path=\"$HOME/&nosuch;\" CLAP_Path=\"$HOME/c\"/>",
-                  { ".vst3", ".clap", ".lv2" },
-                  { false, false, false } },
-        ReadCase{ "escaped_values_are_read",
-                  "<r VST3_Path=\"$HOME/R&amp;D &#x41;&#X42;&#67;\"/>",
-                  { "R&D ABC", ".clap", ".lv2" },
-                  { true, false, false } },
-        ReadCase{ "deep_nesting_gives_defaults",
-                  "<a VST3_Path=\"$HOME/v\"><b><c><d><e><f><g><h><i><j><k><l><m><n><o><p><q><r><s><t><u><v><w><x><y>"
-                  "<z><a><b><c><d><e><f><g><h><i><j><k><l><m><n><o><p><q><r><s><t><u><v><w><x><y><z><a><b><c><d><e>"
-                  "<f><g><h><i><j><k><l><m><n><o><p><q><r><s><t><u><v><w><x><y><z>",
-                  { ".vst3", ".clap", ".lv2" },
-                  { false, false, false } }),
+        ReadCase { "custom_folders_are_obeyed_and_created",
+                   "<Plugin_Manager_Settings VST3_Path=\"$HOME/plug/vst3\" CLAP_Path=\"$HOME/plug/clap\" "
+                   "LV2_Path=\"$HOME/deep/er/lv2/\"/>",
+                   { "plug/vst3", "plug/clap", "deep/er/lv2" },
+                   { true, true, true } },
+        ReadCase { "another_root_name_works",
+                   "<?xml version=\"1.0\"?><Other VST3_Path=\"$HOME/v\" CLAP_Path=\"$HOME/c\" LV2_Path=\"$HOME/l\"/>",
+                   { "v", "c", "l" },
+                   { true, true, true } },
+        ReadCase { "missing_attribute_keeps_its_default",
+                   "<Plugin_Manager_Settings VST3_Path=\"$HOME/v\" CLAP_Path=\"$HOME/c\"/>",
+                   { "v", "c", ".lv2" },
+                   { true, true, false } },
+        ReadCase { "empty_attribute_keeps_its_default",
+                   "<Plugin_Manager_Settings VST3_Path=\"\" CLAP_Path=\"$HOME/c\" LV2_Path=\"$HOME/l\"/>",
+                   { ".vst3", "c", "l" },
+                   { false, true, true } },
+        ReadCase { "attribute_names_are_case_sensitive",
+                   "<Plugin_Manager_Settings vst3_path=\"$HOME/v\"/>",
+                   { ".vst3", ".clap", ".lv2" },
+                   { false, false, false } },
+        ReadCase { "empty_file_gives_defaults", "", { ".vst3", ".clap", ".lv2" }, { false, false, false } },
+        ReadCase { "truncated_file_gives_defaults",
+                   "<?xml version=\"1.0\"?>\r\n<Plugin_Manager_Settings VST3_Path=\"$HOME/v\" CLAP_Pa",
+                   { ".vst3", ".clap", ".lv2" },
+                   { false, false, false } },
+        ReadCase { "plain_text_gives_defaults",
+                   "VST3_Path=/tmp/elsewhere\n",
+                   { ".vst3", ".clap", ".lv2" },
+                   { false, false, false } },
+        ReadCase { "entity_declarations_give_defaults",
+                   "<!DOCTYPE r [<!ENTITY a \"&Xa;\">]>\n<r VST3_Path=\"$HOME/&a;\"/>",
+                   { ".vst3", ".clap", ".lv2" },
+                   { false, false, false } },
+        ReadCase { "undefined_entity_gives_defaults",
+                   "<r VST3_Path=\"$HOME/&nosuch;\" CLAP_Path=\"$HOME/c\"/>",
+                   { ".vst3", ".clap", ".lv2" },
+                   { false, false, false } },
+        ReadCase { "escaped_values_are_read",
+                   "<r VST3_Path=\"$HOME/R&amp;D &#x41;&#X42;&#67;\"/>",
+                   { "R&D ABC", ".clap", ".lv2" },
+                   { true, false, false } },
+        ReadCase { "deep_nesting_gives_defaults",
+                   "<a VST3_Path=\"$HOME/v\"><b><c><d><e><f><g><h><i><j><k><l><m><n><o><p><q><r><s><t><u><v><w><x><y>"
+                   "<z><a><b><c><d><e><f><g><h><i><j><k><l><m><n><o><p><q><r><s><t><u><v><w><x><y><z><a><b><c><d><e>"
+                   "<f><g><h><i><j><k><l><m><n><o><p><q><r><s><t><u><v><w><x><y><z>",
+                   { ".vst3", ".clap", ".lv2" },
+                   { false, false, false } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (SettingsFile, NonAsciiHomeIsWrittenAsReferencesAndReadBack)
@@ -192,7 +192,7 @@ TEST_F (SettingsFile, NonAsciiHomeIsWrittenAsReferencesAndReadBack)
     EXPECT_TRUE (juce::CharPointer_ASCII::isValidString (text.toRawUTF8(), 1 << 20));
 
     // A second start reads the file back to the same folders.
-    settings::Folders read{ juce::File ("/nowhere/a"), juce::File ("/nowhere/b"), juce::File ("/nowhere/c") };
+    settings::Folders read { juce::File ("/nowhere/a"), juce::File ("/nowhere/b"), juce::File ("/nowhere/c") };
     settings::resolve (folder, read);
     EXPECT_EQ (read, written);
 }
@@ -278,38 +278,38 @@ TEST_P (Guard, PassesOnlyPlainDocuments)
 INSTANTIATE_TEST_SUITE_P (
     Cases, Guard,
     ::testing::Values (
-        GuardCase{ "written_document",
-                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<P a:=\"n\"\r\n   b=\"/x\"/>\r\n", true },
-        GuardCase{ "gt_and_slash_in_values", "<r a=\"/>\" b='>' c=\"/\"><c d=\"x/>\"/></r>", true },
-        GuardCase{ "quotes_of_the_other_kind", "<r a=\"it's\" b='say \"hi\"'/>", true },
-        GuardCase{ "comments_everywhere", "<!-- a --><?xml version=\"1.0\"?><!--<r>-->\n<r><!-- </r> --></r><!-- e -->",
-                   true },
-        GuardCase{ "cdata_with_markup", "<r><![CDATA[<a><b x=\"]]></r>", true },
-        GuardCase{ "pi_with_markup", "<?app <a> ' \" ?><r><?x <b> ?></r>", true },
-        GuardCase{ "spaced_equals", "<r a = \"1\"\n\tb\t=\t'2' />", true },
-        GuardCase{ "text_and_references", "<r>x &amp; &lt;y&gt; &quot;&apos; &#10;</r>", true },
-        GuardCase{ "zero_padded_references", "<r a=\"&#00000047;&#x00000000002F;&#0000000000000000000065;\"/>", true },
-        GuardCase{ "end_tag_with_space", "<r><a></a ></r >", true },
-        GuardCase{ "non_ascii_text", "<r a=\"caf\xc3\xa9 \xf0\x9f\x8e\xb9\">\xe6\x97\xa5</r>", true },
-        GuardCase{ "doctype", "<!DOCTYPE r [<!ENTITY a \"&Xa;\">]><r/>", false },
-        GuardCase{ "doctype_quote_hides_nothing", "<!DOCTYPE r '><r/>", false },
-        GuardCase{ "undefined_entity", "<r a=\"&nosuch;\"/>", false },
-        GuardCase{ "uppercase_predefined", "<r a=\"&AMP;\"/>", false },
-        GuardCase{ "bare_ampersand", "<r a=\"& x\"/>", false },
-        GuardCase{ "surrogate_reference", "<r a=\"&#xD800;\"/>", false },
-        GuardCase{ "huge_reference", "<r a=\"&#99999999999;\"/>", false },
-        GuardCase{ "past_unicode_padded", "<r a=\"&#x000110000;\"/>", false },
-        GuardCase{ "nul_reference", "<r a=\"&#0;\"/>", false },
-        GuardCase{ "empty_reference", "<r a=\"&#x;\"/>", false }, GuardCase{ "lt_in_value", "<r a=\"<b>\"/>", false },
-        GuardCase{ "unterminated_comment", "<r/><!-- open", false },
-        GuardCase{ "unterminated_value", "<r a=\"x/>", false }, GuardCase{ "unquoted_value", "<r a=x/>", false },
-        GuardCase{ "no_space_between_attributes", "<r a=\"1\"b=\"2\"/>", false },
-        GuardCase{ "unclosed_root", "<r><a/>", false }, GuardCase{ "mismatched_end_tag", "<r></q>", false },
-        GuardCase{ "close_only", "<r/></a>", false }, GuardCase{ "two_roots", "<r/><r/>", false },
-        GuardCase{ "text_before_root", "x<r/>", false }, GuardCase{ "text_after_root", "<r/>x", false },
-        GuardCase{ "cdata_outside_root", "<![CDATA[x]]><r/>", false },
-        GuardCase{ "comment_inside_tag", "<r <!-- c --> a=\"1\"/>", false },
-        GuardCase{ "space_after_lt", "< r/>", false }, GuardCase{ "empty", "", false }),
+        GuardCase { "written_document",
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<P a:=\"n\"\r\n   b=\"/x\"/>\r\n", true },
+        GuardCase { "gt_and_slash_in_values", "<r a=\"/>\" b='>' c=\"/\"><c d=\"x/>\"/></r>", true },
+        GuardCase { "quotes_of_the_other_kind", "<r a=\"it's\" b='say \"hi\"'/>", true },
+        GuardCase { "comments_everywhere",
+                    "<!-- a --><?xml version=\"1.0\"?><!--<r>-->\n<r><!-- </r> --></r><!-- e -->", true },
+        GuardCase { "cdata_with_markup", "<r><![CDATA[<a><b x=\"]]></r>", true },
+        GuardCase { "pi_with_markup", "<?app <a> ' \" ?><r><?x <b> ?></r>", true },
+        GuardCase { "spaced_equals", "<r a = \"1\"\n\tb\t=\t'2' />", true },
+        GuardCase { "text_and_references", "<r>x &amp; &lt;y&gt; &quot;&apos; &#10;</r>", true },
+        GuardCase { "zero_padded_references", "<r a=\"&#00000047;&#x00000000002F;&#0000000000000000000065;\"/>", true },
+        GuardCase { "end_tag_with_space", "<r><a></a ></r >", true },
+        GuardCase { "non_ascii_text", "<r a=\"caf\xc3\xa9 \xf0\x9f\x8e\xb9\">\xe6\x97\xa5</r>", true },
+        GuardCase { "doctype", "<!DOCTYPE r [<!ENTITY a \"&Xa;\">]><r/>", false },
+        GuardCase { "doctype_quote_hides_nothing", "<!DOCTYPE r '><r/>", false },
+        GuardCase { "undefined_entity", "<r a=\"&nosuch;\"/>", false },
+        GuardCase { "uppercase_predefined", "<r a=\"&AMP;\"/>", false },
+        GuardCase { "bare_ampersand", "<r a=\"& x\"/>", false },
+        GuardCase { "surrogate_reference", "<r a=\"&#xD800;\"/>", false },
+        GuardCase { "huge_reference", "<r a=\"&#99999999999;\"/>", false },
+        GuardCase { "past_unicode_padded", "<r a=\"&#x000110000;\"/>", false },
+        GuardCase { "nul_reference", "<r a=\"&#0;\"/>", false },
+        GuardCase { "empty_reference", "<r a=\"&#x;\"/>", false }, GuardCase { "lt_in_value", "<r a=\"<b>\"/>", false },
+        GuardCase { "unterminated_comment", "<r/><!-- open", false },
+        GuardCase { "unterminated_value", "<r a=\"x/>", false }, GuardCase { "unquoted_value", "<r a=x/>", false },
+        GuardCase { "no_space_between_attributes", "<r a=\"1\"b=\"2\"/>", false },
+        GuardCase { "unclosed_root", "<r><a/>", false }, GuardCase { "mismatched_end_tag", "<r></q>", false },
+        GuardCase { "close_only", "<r/></a>", false }, GuardCase { "two_roots", "<r/><r/>", false },
+        GuardCase { "text_before_root", "x<r/>", false }, GuardCase { "text_after_root", "<r/>x", false },
+        GuardCase { "cdata_outside_root", "<![CDATA[x]]><r/>", false },
+        GuardCase { "comment_inside_tag", "<r <!-- c --> a=\"1\"/>", false },
+        GuardCase { "space_after_lt", "< r/>", false }, GuardCase { "empty", "", false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (SettingsFile, LongReferencesAreShortenedForTheReader)
@@ -450,49 +450,50 @@ TEST_P (PathValue, NamesTheFolder)
 
 INSTANTIATE_TEST_SUITE_P (
     Cases, PathValue,
-    ::testing::Values (ValueCase{ "absolute", "/a/b", "/a/b" }, ValueCase{ "trailing_slash", "/a/b/", "/a/b" },
-                       ValueCase{ "dots", "/a/./b/../c", "/a/c" }, ValueCase{ "tilde", "~/v", "$HOME/v" },
-                       ValueCase{ "tilde_alone", "~", "$HOME" }, ValueCase{ "tilde_dotdot", "~/a/../../x", "$UP/x" },
-                       ValueCase{ "user_tilde_dotdot", "~root/../x", "/x" },
-                       ValueCase{ "unknown_user", "~nosuchuser-ot-test/x", "" },
-                       ValueCase{ "relative", "rel/a", "$CWD/rel/a" },
-                       ValueCase{ "relative_dotdot", "a/../b", "$CWD/b" }, ValueCase{ "empty", "", "" },
-                       ValueCase{ "at_the_length_limit", "/" + std::string (4095, 'l'), "/" + std::string (4095, 'l') },
-                       ValueCase{ "over_the_length_limit", "/" + std::string (4096, 'l'), "" },
-                       ValueCase{ "at_the_step_limit",
-                                  []
-                                  {
-                                      std::string s;
-                                      for (int i = 0; i < 1024; ++i)
-                                          s += "/a";
-                                      return s;
-                                  }(),
-                                  []
-                                  {
-                                      std::string s;
-                                      for (int i = 0; i < 1024; ++i)
-                                          s += "/a";
-                                      return s;
-                                  }() },
-                       ValueCase{ "over_the_step_limit",
-                                  []
-                                  {
-                                      std::string s;
-                                      for (int i = 0; i < 1025; ++i)
-                                          s += "/.";
-                                      return s;
-                                  }(),
-                                  "" },
-                       ValueCase{ "a_million_dots",
-                                  "/x" +
-                                      []
-                                      {
-                                          std::string s;
-                                          for (int i = 0; i < 1000000; ++i)
-                                              s += "/.";
-                                          return s;
-                                      }(),
-                                  "" }),
+    ::testing::Values (ValueCase { "absolute", "/a/b", "/a/b" }, ValueCase { "trailing_slash", "/a/b/", "/a/b" },
+                       ValueCase { "dots", "/a/./b/../c", "/a/c" }, ValueCase { "tilde", "~/v", "$HOME/v" },
+                       ValueCase { "tilde_alone", "~", "$HOME" }, ValueCase { "tilde_dotdot", "~/a/../../x", "$UP/x" },
+                       ValueCase { "user_tilde_dotdot", "~root/../x", "/x" },
+                       ValueCase { "unknown_user", "~nosuchuser-ot-test/x", "" },
+                       ValueCase { "relative", "rel/a", "$CWD/rel/a" },
+                       ValueCase { "relative_dotdot", "a/../b", "$CWD/b" }, ValueCase { "empty", "", "" },
+                       ValueCase { "at_the_length_limit", "/" + std::string (4095, 'l'),
+                                   "/" + std::string (4095, 'l') },
+                       ValueCase { "over_the_length_limit", "/" + std::string (4096, 'l'), "" },
+                       ValueCase { "at_the_step_limit",
+                                   []
+                                   {
+                                       std::string s;
+                                       for (int i = 0; i < 1024; ++i)
+                                           s += "/a";
+                                       return s;
+                                   }(),
+                                   []
+                                   {
+                                       std::string s;
+                                       for (int i = 0; i < 1024; ++i)
+                                           s += "/a";
+                                       return s;
+                                   }() },
+                       ValueCase { "over_the_step_limit",
+                                   []
+                                   {
+                                       std::string s;
+                                       for (int i = 0; i < 1025; ++i)
+                                           s += "/.";
+                                       return s;
+                                   }(),
+                                   "" },
+                       ValueCase { "a_million_dots",
+                                   "/x" +
+                                       []
+                                       {
+                                           std::string s;
+                                           for (int i = 0; i < 1000000; ++i)
+                                               s += "/.";
+                                           return s;
+                                       }(),
+                                   "" }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (PathValueUser, OtherUsersHomeIsTheirs)
@@ -581,39 +582,40 @@ namespace
 INSTANTIATE_TEST_SUITE_P (
     Cases, SettingsNode,
     ::testing::Values (
-        NodeCase{ "fifo",
-                  [] (const juce::File& f, const juce::File&)
-                  { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); },
-                  false },
-        NodeCase{ "link_to_dev_zero", [] (const juce::File& f, const juce::File&) { link ("/dev/zero", f); }, false },
-        NodeCase{ "link_to_dev_urandom", [] (const juce::File& f, const juce::File&) { link ("/dev/urandom", f); },
-                  false },
-        NodeCase{ "link_to_proc_file", [] (const juce::File& f, const juce::File&) { link ("/proc/self/maps", f); },
-                  false },
-        NodeCase{ "socket",
-                  [] (const juce::File& f, const juce::File&)
-                  {
-                      const int s = ::socket (AF_UNIX, SOCK_STREAM, 0);
-                      ASSERT_GE (s, 0);
-                      sockaddr_un address{};
-                      address.sun_family = AF_UNIX;
-                      std::strncpy (address.sun_path, f.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
-                      ASSERT_EQ (::bind (s, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
-                      ::close (s);
-                  },
-                  false },
-        NodeCase{ "folder", [] (const juce::File& f, const juce::File&) { ASSERT_TRUE (f.createDirectory()); }, false },
-        NodeCase{ "dangling_link", [] (const juce::File& f, const juce::File&) { link ("nowhere", f); }, false },
-        NodeCase{ "link_to_good_file",
-                  [] (const juce::File& f, const juce::File& home)
-                  {
-                      const auto target = home.getChildFile ("dotfiles/settings.txt");
-                      ASSERT_TRUE (target.getParentDirectory().createDirectory());
-                      writeGood (target, home);
-                      link (target.getFullPathName().toRawUTF8(), f);
-                  },
-                  true },
-        NodeCase{ "regular_file", [] (const juce::File& f, const juce::File& home) { writeGood (f, home); }, true }),
+        NodeCase { "fifo",
+                   [] (const juce::File& f, const juce::File&)
+                   { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); },
+                   false },
+        NodeCase { "link_to_dev_zero", [] (const juce::File& f, const juce::File&) { link ("/dev/zero", f); }, false },
+        NodeCase { "link_to_dev_urandom", [] (const juce::File& f, const juce::File&) { link ("/dev/urandom", f); },
+                   false },
+        NodeCase { "link_to_proc_file", [] (const juce::File& f, const juce::File&) { link ("/proc/self/maps", f); },
+                   false },
+        NodeCase { "socket",
+                   [] (const juce::File& f, const juce::File&)
+                   {
+                       const int s = ::socket (AF_UNIX, SOCK_STREAM, 0);
+                       ASSERT_GE (s, 0);
+                       sockaddr_un address {};
+                       address.sun_family = AF_UNIX;
+                       std::strncpy (address.sun_path, f.getFullPathName().toRawUTF8(), sizeof (address.sun_path) - 1);
+                       ASSERT_EQ (::bind (s, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+                       ::close (s);
+                   },
+                   false },
+        NodeCase { "folder", [] (const juce::File& f, const juce::File&) { ASSERT_TRUE (f.createDirectory()); },
+                   false },
+        NodeCase { "dangling_link", [] (const juce::File& f, const juce::File&) { link ("nowhere", f); }, false },
+        NodeCase { "link_to_good_file",
+                   [] (const juce::File& f, const juce::File& home)
+                   {
+                       const auto target = home.getChildFile ("dotfiles/settings.txt");
+                       ASSERT_TRUE (target.getParentDirectory().createDirectory());
+                       writeGood (target, home);
+                       link (target.getFullPathName().toRawUTF8(), f);
+                   },
+                   true },
+        NodeCase { "regular_file", [] (const juce::File& f, const juce::File& home) { writeGood (f, home); }, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // The home folder every path is built from.
@@ -652,17 +654,17 @@ TEST_F (HomeFolder, HomeThatCannotBeNamedGivesNoFolders)
 
     EXPECT_EQ (ot::paths::homeFolder(), juce::File());
     EXPECT_EQ (settings::settingsFolder(), juce::File());
-    EXPECT_EQ (ot::formats::defaultFolders (ot::paths::homeFolder()), settings::Folders{});
+    EXPECT_EQ (ot::formats::defaultFolders (ot::paths::homeFolder()), settings::Folders {});
     EXPECT_EQ (ot::paths::folderFromValue ("~/x"), juce::File());
 
     auto folders = ot::formats::defaultFolders (ot::paths::homeFolder());
     settings::resolve (settings::settingsFolder(), folders);
-    EXPECT_EQ (folders, settings::Folders{});
+    EXPECT_EQ (folders, settings::Folders {});
 
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::recursive_directory_iterator (home.getFullPathName().toStdString()))
         found.push_back (entry.path().string());
     std::sort (found.begin(), found.end());
-    EXPECT_EQ (found, (std::vector<std::string>{ raw, raw + "/Music", raw + "/Music/Orvane Tessik" }));
+    EXPECT_EQ (found, (std::vector<std::string> { raw, raw + "/Music", raw + "/Music/Orvane Tessik" }));
     std::filesystem::remove_all (raw);
 }

@@ -76,7 +76,7 @@ namespace
         // The plug-in's own editor, as a host would open it.
         juce::String editorSize = "none";
 
-        if (std::unique_ptr<juce::AudioProcessorEditor> editor{ instance->createEditorIfNeeded() })
+        if (std::unique_ptr<juce::AudioProcessorEditor> editor { instance->createEditorIfNeeded() })
             editorSize = juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight());
 
         std::printf ("VST3|%s|%s|%s|audio %d:%d|params %s|peak %.4f|editor %s\n", description.name.toRawUTF8(),

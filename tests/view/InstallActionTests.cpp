@@ -46,7 +46,7 @@ namespace
 TEST_F (InstallActions, FormatTogglesFlipAndSelectAllOnlySets)
 {
     MainComponent view;
-    ASSERT_EQ (selection (view), (std::array<bool, 3>{ false, false, false }));
+    ASSERT_EQ (selection (view), (std::array<bool, 3> { false, false, false }));
     const auto files = snapshot (home);
 
     for (int format = 0; format < 3; ++format)
@@ -64,7 +64,7 @@ TEST_F (InstallActions, FormatTogglesFlipAndSelectAllOnlySets)
     for (int i = 0; i < 2; ++i)
     {
         click (view, "SELECT_ALL");
-        EXPECT_EQ (selection (view), (std::array<bool, 3>{ true, true, true }));
+        EXPECT_EQ (selection (view), (std::array<bool, 3> { true, true, true }));
     }
 
     EXPECT_EQ (reported (view), std::nullopt);
@@ -79,7 +79,7 @@ TEST_F (InstallActions, InstallInstallsTheSelectedFormatsAndClearsTheSelection)
     click (view, "INSTALL");
 
     EXPECT_EQ (reported (view), true);
-    EXPECT_EQ (selection (view), (std::array<bool, 3>{ false, false, false }));
+    EXPECT_EQ (selection (view), (std::array<bool, 3> { false, false, false }));
     EXPECT_EQ (snapshot (view.getFormatFolder (0)), expectedBundle (0));
     EXPECT_FALSE (view.getFormatFolder (1).exists());
     EXPECT_EQ (snapshot (view.getFormatFolder (2)), expectedBundle (2));
@@ -114,7 +114,7 @@ TEST_F (InstallActions, ShiftTurnsTheRunIntoAnUninstallAndCtrlAltChangeNothing)
         hold (view, modifier);
         EXPECT_FALSE (view.isUninstallMode());
         hold (view, 0);
-        EXPECT_EQ (selection (view), (std::array<bool, 3>{ true, true, false }));
+        EXPECT_EQ (selection (view), (std::array<bool, 3> { true, true, false }));
     }
 
     hold (view, juce::ModifierKeys::shiftModifier);
@@ -125,7 +125,7 @@ TEST_F (InstallActions, ShiftTurnsTheRunIntoAnUninstallAndCtrlAltChangeNothing)
     EXPECT_FALSE (view.isInstalled (0));
     EXPECT_FALSE (view.isInstalled (1));
     EXPECT_TRUE (view.isInstalled (2));
-    EXPECT_EQ (selection (view), (std::array<bool, 3>{ false, false, false }));
+    EXPECT_EQ (selection (view), (std::array<bool, 3> { false, false, false }));
 
     // An uninstall of a bundle that is not there succeeds and writes nothing.
     click (view, "VST3");
@@ -164,7 +164,7 @@ TEST_F (InstallActions, OneFailingFormatFailsTheRunWhateverItsPlace)
         EXPECT_EQ (reported (view), false);
         EXPECT_EQ (blocked.loadFileAsString(), "in the way");
         EXPECT_EQ (snapshot (view.getFormatFolder (good)), expectedBundle (good));
-        EXPECT_EQ (selection (view), (std::array<bool, 3>{ false, false, false }));
+        EXPECT_EQ (selection (view), (std::array<bool, 3> { false, false, false }));
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F (InstallActions, HomeThatCannotBeNamedInstallsNowhere)
     ASSERT_EQ (::mkdir ((raw + "/Music/Orvane Tessik").c_str(), 0755), 0);
     ::setenv ("HOME", raw.c_str(), 1);
 
-    const juce::StringArray atRoot{ "/.vst3", "/.clap", "/.lv2", "/Pellum.vst3", "/Pellum.clap", "/Pellum.lv2" };
+    const juce::StringArray atRoot { "/.vst3", "/.clap", "/.lv2", "/Pellum.vst3", "/Pellum.clap", "/Pellum.lv2" };
     for (const auto& path : atRoot)
         ASSERT_FALSE (juce::File (path).exists()) << path;
 
@@ -198,6 +198,6 @@ TEST_F (InstallActions, HomeThatCannotBeNamedInstallsNowhere)
         if (entry.path().string().find ("/.cache") == std::string::npos)
             found.push_back (entry.path().string());
     std::sort (found.begin(), found.end());
-    EXPECT_EQ (found, (std::vector<std::string>{ raw, raw + "/Music", raw + "/Music/Orvane Tessik" }));
+    EXPECT_EQ (found, (std::vector<std::string> { raw, raw + "/Music", raw + "/Music/Orvane Tessik" }));
     std::filesystem::remove_all (raw);
 }

@@ -172,7 +172,7 @@ TEST_F (Panels, ProbePoints)
     pointAway();
     click (view, "SUPPORT");
     auto& support = *view.getSupportPanel();
-    const juce::Point<int> tile{ 63, 120 }; // inside the Discord tile, beside its icon
+    const juce::Point<int> tile { 63, 120 }; // inside the Discord tile, beside its icon
     EXPECT_TRUE (near (pixel (support, tile.x, tile.y), over (colorDark1, colorLight2.withAlpha (0.5f))));
     pointAtCentreOf (child (support, "DISCORD"));
     EXPECT_TRUE (near (pixel (support, tile.x, tile.y), over (colorDark1, colorLight2.withAlpha (0.75f))));

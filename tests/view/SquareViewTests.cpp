@@ -106,11 +106,13 @@ TEST_P (Oblong, DrawsTheSquareViewAndLeavesTheRestToTheWindow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Sizes, Oblong,
-    ::testing::Values (OblongCase{ 1280, 1005, { 137, 0, 1005, 1005 } }, OblongCase{ 640, 1005, { 0, 182, 640, 640 } },
-                       OblongCase{ 801, 600, { 100, 0, 600, 600 } }, OblongCase{ 600, 600, { 0, 0, 600, 600 } }),
-    [] (const auto& info) { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
+INSTANTIATE_TEST_SUITE_P (Sizes, Oblong,
+                          ::testing::Values (OblongCase { 1280, 1005, { 137, 0, 1005, 1005 } },
+                                             OblongCase { 640, 1005, { 0, 182, 640, 640 } },
+                                             OblongCase { 801, 600, { 100, 0, 600, 600 } },
+                                             OblongCase { 600, 600, { 0, 0, 600, 600 } }),
+                          [] (const auto& info)
+                          { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
 
 //==============================================================================
 // The logo's second word starts 9 units after the first unless the first
@@ -126,8 +128,8 @@ TEST (Logo, SecondWordMakesRoomForTheFirst)
         bool fits;
     };
 
-    for (const auto& c : { Case{ 6.0f, "OT", true }, Case{ 9.0f, "ORV", true }, Case{ 6.0f, "ORVANE", false },
-                           Case{ 13.0f, "ORVANE", false } })
+    for (const auto& c : { Case { 6.0f, "OT", true }, Case { 9.0f, "ORV", true }, Case { 6.0f, "ORVANE", false },
+                           Case { 13.0f, "ORVANE", false } })
     {
         const auto font = juce::Font (laf.getFont (0)).withHeight (4.0f * c.unit);
         const auto firstX = (float) (int) (4.0f * c.unit);

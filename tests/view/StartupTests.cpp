@@ -56,8 +56,8 @@ TEST_F (Startup, BuildsTheViewAsLaidDown)
     EXPECT_EQ (view.getVersionLabel().getText(), ot::product::installerVersion);
 
     // Children from bottom to top: nine invisible, clickable hit areas, then the label.
-    const juce::StringArray names{ "EULA", "MANUAL", "WEBSITE", "SUPPORT",   "VST3",
-                                   "CLAP", "LV2",    "INSTALL", "SELECT_ALL" };
+    const juce::StringArray names { "EULA", "MANUAL", "WEBSITE", "SUPPORT",   "VST3",
+                                    "CLAP", "LV2",    "INSTALL", "SELECT_ALL" };
     ASSERT_EQ (view.getNumChildComponents(), 10);
     for (int i = 0; i < names.size(); ++i)
     {

@@ -32,17 +32,17 @@ TEST_P (Layout, PlacesEveryElementInUnits)
 INSTANTIATE_TEST_SUITE_P (
     Sizes, Layout,
     ::testing::Values (
-        LayoutCase{ 600, "EULA", { 24, 441, 60, 60 } }, LayoutCase{ 600, "MANUAL", { 93, 441, 60, 60 } },
-        LayoutCase{ 600, "WEBSITE", { 162, 441, 60, 60 } }, LayoutCase{ 600, "SUPPORT", { 231, 441, 60, 60 } },
-        LayoutCase{ 600, "INSTALL", { 516, 441, 60, 60 } }, LayoutCase{ 600, "SELECT_ALL", { 480, 135, 96, 24 } },
-        LayoutCase{ 600, "VST3", { 24, 180, 270, 60 } }, LayoutCase{ 600, "CLAP", { 306, 180, 270, 60 } },
-        LayoutCase{ 600, "LV2", { 24, 252, 270, 60 } }, LayoutCase{ 600, "label", { 24, 540, 552, 18 } },
-        LayoutCase{ 800, "EULA", { 32, 588, 80, 80 } }, LayoutCase{ 800, "INSTALL", { 688, 588, 80, 80 } },
-        LayoutCase{ 800, "LV2", { 32, 336, 360, 80 } }, LayoutCase{ 800, "SELECT_ALL", { 640, 180, 128, 32 } },
+        LayoutCase { 600, "EULA", { 24, 441, 60, 60 } }, LayoutCase { 600, "MANUAL", { 93, 441, 60, 60 } },
+        LayoutCase { 600, "WEBSITE", { 162, 441, 60, 60 } }, LayoutCase { 600, "SUPPORT", { 231, 441, 60, 60 } },
+        LayoutCase { 600, "INSTALL", { 516, 441, 60, 60 } }, LayoutCase { 600, "SELECT_ALL", { 480, 135, 96, 24 } },
+        LayoutCase { 600, "VST3", { 24, 180, 270, 60 } }, LayoutCase { 600, "CLAP", { 306, 180, 270, 60 } },
+        LayoutCase { 600, "LV2", { 24, 252, 270, 60 } }, LayoutCase { 600, "label", { 24, 540, 552, 18 } },
+        LayoutCase { 800, "EULA", { 32, 588, 80, 80 } }, LayoutCase { 800, "INSTALL", { 688, 588, 80, 80 } },
+        LayoutCase { 800, "LV2", { 32, 336, 360, 80 } }, LayoutCase { 800, "SELECT_ALL", { 640, 180, 128, 32 } },
         // Halves round to the even neighbour, on the float rectangle.
-        LayoutCase{ 500, "EULA", { 20, 368, 50, 50 } }, LayoutCase{ 500, "MANUAL", { 78, 368, 50, 50 } },
-        LayoutCase{ 500, "SUPPORT", { 192, 368, 50, 50 } }, LayoutCase{ 500, "SELECT_ALL", { 400, 112, 80, 20 } },
-        LayoutCase{ 500, "label", { 20, 450, 460, 15 } }),
+        LayoutCase { 500, "EULA", { 20, 368, 50, 50 } }, LayoutCase { 500, "MANUAL", { 78, 368, 50, 50 } },
+        LayoutCase { 500, "SUPPORT", { 192, 368, 50, 50 } }, LayoutCase { 500, "SELECT_ALL", { 400, 112, 80, 20 } },
+        LayoutCase { 500, "label", { 20, 450, 460, 15 } }),
     [] (const auto& info) { return std::string (info.param.element) + "_" + std::to_string (info.param.size); });
 
 TEST_F (TempHome, LabelFontFollowsTheUnit)
@@ -104,8 +104,8 @@ TEST_F (Hover, FillsShowThePointerState)
     pointAway();
 
     const auto idleGrey = over (colorDark1, colorLight2.withAlpha (0.5f));
-    const juce::Point<int> eulaFill{ 28, 471 };    // inside the EULA tile, beside its icon
-    const juce::Point<int> selectFill{ 484, 147 }; // inside the pill, off its caption
+    const juce::Point<int> eulaFill { 28, 471 };    // inside the EULA tile, beside its icon
+    const juce::Point<int> selectFill { 484, 147 }; // inside the pill, off its caption
 
     EXPECT_TRUE (near (pixel (view, eulaFill.x, eulaFill.y), idleGrey));
     EXPECT_TRUE (near (pixel (view, selectFill.x, selectFill.y), over (colorDark1, colorLight2.withAlpha (0.1f))));
@@ -127,7 +127,7 @@ TEST_F (Hover, FillsShowThePointerState)
 
     // The VST3 row is blue and selected (outlined); hovering raises its fill.
     pointAway();
-    const juce::Point<int> rowFill{ 150, 185 }, rowEdge{ 24, 210 };
+    const juce::Point<int> rowFill { 150, 185 }, rowEdge { 24, 210 };
     EXPECT_TRUE (near (pixel (view, rowFill.x, rowFill.y), over (colorDark1, colorHighlight2.withAlpha (0.9f))));
     EXPECT_TRUE (near (pixel (view, rowEdge.x, rowEdge.y), colorHighlight3));
     pointAt (view, rowFill);
