@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole suite with ctest.
-# Starts its own Xvfb when there is no display. Extra arguments go to ctest.
-# With OT_SANITIZE=1 it runs the suite of an ASan and UBSan build instead
-# (build-asan/), leaving out the slow end-to-end and sweep runs.
+# Installs what is missing, builds, and runs the whole suite with ctest on an
+# X server of its own (Xvfb), whatever DISPLAY says: the GUI tests move the
+# pointer and press keys, which must never happen on a desktop in use. To
+# watch the tests on a display of your choice, name it in OT_TEST_DISPLAY.
+# Extra arguments go to ctest. With OT_SANITIZE=1 it runs the suite of an
+# ASan and UBSan build instead (build-asan/), leaving out the slow runs.
+# OT_SETUP_DONE=1 skips the set-up step (a caller that has just run it).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$here/scripts/setup.sh"
+[[ "${OT_SETUP_DONE:-0}" == 1 ]] || "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
 
 source "$here/tests/gui/lib.sh" --functions
 xvfb_pid=""
-if [[ -z "${DISPLAY:-}" ]]; then
+if [[ -n "${OT_TEST_DISPLAY:-}" ]]; then
+    export DISPLAY="$OT_TEST_DISPLAY"
+else
     gui_start_xvfb
     xvfb_pid="$GUI_XVFB_PID"
     export DISPLAY="$GUI_XVFB_DISPLAY"
