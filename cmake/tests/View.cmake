@@ -19,4 +19,5 @@ target_link_libraries(ot_view_tests PRIVATE ot_installer_lib GTest::gtest X11::X
 
 gtest_discover_tests(ot_view_tests
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS view ENVIRONMENT "OT_PRODUCT_ENV=${OT_PRODUCT_ENV}")
+    PROPERTIES TIMEOUT 300 LABELS view ENVIRONMENT "OT_PRODUCT_ENV=${OT_PRODUCT_ENV}"
+        SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <pwd.h>
@@ -585,6 +586,27 @@ INSTANTIATE_TEST_SUITE_P (
         NodeCase { "fifo",
                    [] (const juce::File& f, const juce::File&)
                    { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0644), 0); },
+                   false },
+        // A pipe whose writer has left a whole document and gone: read, it
+        // ends like a file, so only asking what the node is keeps it out.
+        NodeCase { "fifo_holding_a_document",
+                   [] (const juce::File& f, const juce::File& home)
+                   {
+                       const auto* path = f.getFullPathName().toRawUTF8();
+                       ASSERT_EQ (::mkfifo (path, 0644), 0);
+                       // A reader of ours keeps the pipe and its bytes alive
+                       // once the writer has closed.
+                       static int keeper = -1;
+                       if (keeper >= 0)
+                           ::close (keeper);
+                       keeper = ::open (path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                       ASSERT_GE (keeper, 0);
+                       const int writer = ::open (path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                       ASSERT_GE (writer, 0);
+                       const auto document = ("<r VST3_Path=\"" + home.getFullPathName() + "/v\"/>").toStdString();
+                       EXPECT_EQ (::write (writer, document.data(), document.size()), (ssize_t) document.size());
+                       ::close (writer);
+                   },
                    false },
         NodeCase { "link_to_dev_zero", [] (const juce::File& f, const juce::File&) { link ("/dev/zero", f); }, false },
         NodeCase { "link_to_dev_urandom", [] (const juce::File& f, const juce::File&) { link ("/dev/urandom", f); },

@@ -51,7 +51,7 @@ press SELECT_ALL
 [[ "$(run_install)" == green ]] || fail "install before the update hints did not succeed"
 expect_rows blue VST3 CLAP LV2
 for fmt in VST3 CLAP LV2; do
-    expect_hint "$fmt" "Select to update $fmt to $OT_PRODUCT_VERSION"
+    expect_hint "$fmt" "Select to update $fmt to 3.0.14"
 done
 
 echo "e2e hints: ok"

@@ -36,7 +36,7 @@ lv2_dir="$(realpath -m -- "$3")"
 
 name="$OT_PRODUCT_NAME"
 vendor="Orvane Tessik"
-version="$OT_PRODUCT_VERSION"
+version="3.0.14" # what the hosts must read, whatever the build was told
 lv2_uri="$OT_LV2_URI"
 lv2_uri_re="${lv2_uri//./\\.}"
 

@@ -39,7 +39,7 @@ actual_classes="$(sed -n 's/^ *"CID": "\([0-9A-F]*\)",$/\1/p; s/^ *"Category": "
 
 for expected in \
     "\"Name\": \"$OT_PRODUCT_NAME\"," \
-    "\"Version\": \"$OT_PRODUCT_VERSION\"," \
+    '"Version": "3.0.14",' \
     '"Vendor": "Orvane Tessik",' \
     "\"Compatibility\": [{\"New\": \"$component\", \"Old\": []}],"; do
     grep -qF -- "$expected" "$shipped" || fail "no line with $expected"

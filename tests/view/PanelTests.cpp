@@ -1,5 +1,4 @@
 #include "MainComponent.h"
-#include "core/Product.h"
 #include "OnScreen.h"
 #include "Palette.h"
 
@@ -143,8 +142,7 @@ TEST_F (Panels, SupportShowsTheSettingsFolder)
     MainComponent view;
     click (view, "SUPPORT");
     const auto text = view.getSupportPanel()->getAboutText();
-    EXPECT_TRUE (text.startsWith (juce::String ("The Orvane Tessik Plugin Manager v") + ot::product::installerVersion
-                                  + " cross-platform installater. \nFeel free"));
+    EXPECT_TRUE (text.startsWith ("The Orvane Tessik Plugin Manager v1.0.5 cross-platform installater. \nFeel free"));
     EXPECT_TRUE (text.endsWith (home.getFullPathName() + "/Music/Orvane Tessik/PluginManagerSettings.txt"));
 }
 

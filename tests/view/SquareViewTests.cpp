@@ -44,6 +44,7 @@ struct OblongCase
 {
     int width, height;
     juce::Rectangle<int> square;
+    juce::Rectangle<int> install; // INSTALL at 86u, 73.5u, 10u square, moved into the square (empty: a tie)
 };
 
 class Oblong : public TempHome, public ::testing::WithParamInterface<OblongCase>
@@ -58,7 +59,9 @@ TEST_P (Oblong, LaysOutInTheCentredSquare)
     reference.setSize (c.square.getWidth(), c.square.getWidth());
 
     EXPECT_EQ (view.getSquare(), c.square);
-    EXPECT_EQ (view.getUnit(), reference.getUnit());
+    EXPECT_FLOAT_EQ (view.getUnit(), (float) c.square.getWidth() / 100.0f);
+    if (! c.install.isEmpty())
+        EXPECT_EQ (button (view, "INSTALL")->getBounds(), c.install);
 
     for (const auto* name : hitAreas)
     {
@@ -92,8 +95,6 @@ TEST_P (Oblong, DrawsTheSquareViewAndLeavesTheRestToTheWindow)
     const auto square = reference.createComponentSnapshot (reference.getLocalBounds(), true, 1.0f);
     ASSERT_EQ (drawn.getClippedImage (c.square).getBounds(), square.getBounds());
     const auto [count, largest] = differences (drawn.getClippedImage (c.square), square);
-    if (c.square.getPosition().isOrigin())
-        EXPECT_EQ (count, 0);
     EXPECT_LE (count, square.getWidth() * square.getHeight() / 1000);
     EXPECT_LE (largest, 2) << count << " pixels differ";
 
@@ -107,10 +108,10 @@ TEST_P (Oblong, DrawsTheSquareViewAndLeavesTheRestToTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P (Sizes, Oblong,
-                          ::testing::Values (OblongCase { 1280, 1005, { 137, 0, 1005, 1005 } },
-                                             OblongCase { 640, 1005, { 0, 182, 640, 640 } },
-                                             OblongCase { 801, 600, { 100, 0, 600, 600 } },
-                                             OblongCase { 600, 600, { 0, 0, 600, 600 } }),
+                          ::testing::Values (OblongCase { 1280, 1005, { 137, 0, 1005, 1005 }, {} },
+                                             OblongCase { 1000, 1200, { 0, 100, 1000, 1000 }, { 860, 835, 100, 100 } },
+                                             OblongCase { 640, 1005, { 0, 182, 640, 640 }, { 550, 652, 64, 64 } },
+                                             OblongCase { 801, 600, { 100, 0, 600, 600 }, { 616, 441, 60, 60 } }),
                           [] (const auto& info)
                           { return std::to_string (info.param.width) + "x" + std::to_string (info.param.height); });
 

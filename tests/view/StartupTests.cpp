@@ -1,5 +1,4 @@
 #include "MainComponent.h"
-#include "core/Product.h"
 #include "TempHome.h"
 
 using Startup = TempHome;
@@ -53,7 +52,7 @@ TEST_F (Startup, BuildsTheViewAsLaidDown)
     EXPECT_EQ (view.getHeight(), 600);
     EXPECT_EQ (view.getUnit(), 6.0f);
     EXPECT_FALSE (view.isUninstallMode());
-    EXPECT_EQ (view.getVersionLabel().getText(), ot::product::installerVersion);
+    EXPECT_EQ (view.getVersionLabel().getText(), "1.0.5");
 
     // Children from bottom to top: nine invisible, clickable hit areas, then the label.
     const juce::StringArray names { "EULA", "MANUAL", "WEBSITE", "SUPPORT",   "VST3",

@@ -1,5 +1,4 @@
 #include "MainComponent.h"
-#include "core/Product.h"
 #include "OnScreen.h"
 #include "Palette.h"
 
@@ -67,7 +66,7 @@ TEST_F (Hover, HintsFollowThePointer)
         { "MANUAL", "Click to open product manual in your web browser" },
         { "WEBSITE", "Click to open product page on the Orvane Tessik website" },
         { "SUPPORT", "Email and Discord support" },
-        { "VST3", juce::String ("Select to update VST3 to ") + ot::product::version },
+        { "VST3", "Select to update VST3 to 3.0.14" },
         { "CLAP", "Select to install CLAP" },
         { "LV2", "Select to install LV2" },
         { "INSTALL", "Click to install selected. Shift-click to uninstall selected" },
