@@ -4,9 +4,11 @@
 # or hangs, never changes the settings file, and leaves the sandbox as it was
 # but for the folders the file names.
 #
-# Each start is measured against the start-up budget: the window painted
-# within budget_ms, and the peak resident size no more than budget_kb above
-# that of a start with a plain file (the first case, run alone).
+# Each start is measured against the start-up budget, relative to idle starts
+# with a plain file run alone first, in the same run (the median of three):
+# the window painted within budget_ratio times the idle start's time, and the
+# peak resident size (VmHWM, read as the start ends) no more than budget_kb
+# above the idle start's.
 #
 # Usage: settings_sweep.sh /path/to/ot_installer [regex on "category name"]
 # Environment: SWEEP_JOBS (parallel instances, default 3, each on its own X
@@ -29,7 +31,7 @@ jobs="${SWEEP_JOBS:-3}"
 keep="${SWEEP_KEEP:-$PWD/sweep-failures}"
 start_limit=40   # seconds until the window must be painted
 quit_limit=10    # seconds until SIGTERM must have ended it
-budget_ms=2000   # from the start to the painted window
+budget_ratio=8   # the painted window within this many times the idle start's time
 budget_kb=65536  # peak resident size above the idle start
 
 [[ -x "$exe" ]] || { echo "no executable at $1" >&2; exit 2; }
@@ -230,11 +232,17 @@ run_case()
         if painted "$pid"; then
             seen=1
             ms=$(( ($(date +%s%N) - t0) / 1000000 ))
-            kb="$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
             break
         fi
         sleep 0.1
     done
+    # The peak of the whole run: what start-up leaves for after the first
+    # frame has a moment to run, and the high-water mark is read last thing
+    # before the program is told to end.
+    if (( seen )); then
+        sleep 0.3
+        kb="$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
+    fi
     if (( seen )) && ! kill -0 "$pid" 2>/dev/null; then seen=0; fi
     if kill -0 "$pid" 2>/dev/null; then
         (( seen )) || { hang=1; detail+=("no painted window after ${start_limit}s"); }
@@ -293,13 +301,16 @@ run_case()
         [[ -n "${created[$p]:-}" ]] || { missing=$((missing + 1)); detail+=("not created: ${p:0:160}"); }
     done
 
-    # The budget: time is reported, memory (which does not depend on the
-    # machine's load) must hold.
-    local idle; idle="$(cat "$work/idle_kb" 2>/dev/null)"
-    if (( seen )); then
-        (( ms > budget_ms )) && detail+=("window after ${ms} ms")
-        if [[ -n "$idle" && -n "$kb" ]] && (( kb - idle > budget_kb )); then
-            over=1; detail+=("peak $((kb / 1024)) MB, idle $((idle / 1024)) MB")
+    # The budget, against the idle starts (none yet while they run).
+    local idle_kb idle_ms
+    idle_kb="$(cat "$work/idle_kb" 2>/dev/null)"
+    idle_ms="$(cat "$work/idle_ms" 2>/dev/null)"
+    if (( seen )) && [[ -n "$idle_ms" ]]; then
+        if (( ms > budget_ratio * idle_ms )); then
+            over=1; detail+=("window after ${ms} ms, idle start ${idle_ms} ms")
+        fi
+        if [[ -z "$kb" ]] || (( kb - idle_kb > budget_kb )); then
+            over=1; detail+=("peak $((${kb:-0} / 1024)) MB, idle $((idle_kb / 1024)) MB")
         fi
     fi
 
@@ -348,10 +359,20 @@ lane()
 echo "sweep: ${#cases[@]} settings files, $jobs at a time on ${displays[*]}"
 root_before="$(ls -A /)"
 
-# The idle start, alone: the plain file in the program's own layout.
-DISPLAY="${displays[0]}" run_case baseline plain 0 > "$work/results.idle"
-awk -F'\t' '$6 > 0 { print $6 }' "$work/results.idle" > "$work/idle_kb"
-[[ -s "$work/idle_kb" ]] || echo "the idle start was not measured: memory is not checked"
+# The idle start, alone, three times: the plain file in the program's own
+# layout. Its medians are what every other start is held to.
+for _ in 1 2 3; do
+    DISPLAY="${displays[0]}" run_case baseline plain 0 >> "$work/results.idle"
+done
+median() { sort -n | sed -n 2p; }
+awk -F'\t' '$3 == "0 0 0 0 0 0" && $5 > 0 && $6 > 0 { print $5 }' "$work/results.idle" | median > "$work/idle_ms"
+awk -F'\t' '$3 == "0 0 0 0 0 0" && $5 > 0 && $6 > 0 { print $6 }' "$work/results.idle" | median > "$work/idle_kb"
+if [[ ! -s "$work/idle_ms" || ! -s "$work/idle_kb" ]]; then
+    echo "sweep: the idle start was not measured three times, so no budget can be checked:"
+    cut -f1-7 "$work/results.idle"
+    exit 1
+fi
+echo "idle start: $(cat "$work/idle_ms") ms, $(($(cat "$work/idle_kb") / 1024)) MB (median of three)"
 mapfile -t cases < <(printf '%s\n' "${cases[@]}" | grep -v -x 'baseline plain')
 
 echo 0 > "$work/next"
@@ -371,7 +392,7 @@ root_after="$(ls -A /)"
 # wrong, and the slowest and largest start (ms to the painted window, peak
 # resident MB).
 { echo baseline; printf '%s\n' "${cases[@]}"; } | awk '!seen[$1]++ { print $1 }' > "$work/order"
-awk -F'\t' -v elapsed="$elapsed" -v budget_ms="$budget_ms" -v budget_kb="$budget_kb" -v jobs="$jobs" '
+awk -F'\t' -v elapsed="$elapsed" -v budget_ms="$((budget_ratio * $(cat "$work/idle_ms")))" -v budget_kb="$budget_kb" -v jobs="$jobs" '
     FILENAME == ARGV[1] { order[++k] = $1; next }
     {
         c = $1; tried[c]++; n++
@@ -399,12 +420,12 @@ awk -F'\t' -v elapsed="$elapsed" -v budget_ms="$budget_ms" -v budget_kb="$budget
         if (bads) printf "cases that could not be made: %d\n", bads
         printf "idle start %d ms, %.1f MB; largest start %s (+%.1f MB, budget +%d MB)\n", idlems, idlekb / 1024, bigstart,
                (maxkb - idlekb) / 1024, budget_kb / 1024
-        printf "slowest window %s (%d ms); %d starts over %d ms with %d instances at a time (reported, not failed)\n",
+        printf "slowest window %s (%d ms); %d starts over %d ms (the budget) with %d instances at a time\n",
                slowstart, maxms, late, budget_ms, jobs
         printf "run time %d s; slowest case %s (%d s)\n", elapsed, slowest, slow
     }' "$work/order" "$work/results"
 
-awk -F'\t' -v budget_ms="$budget_ms" '$5 > budget_ms { printf "  window after %5d ms: %s %s\n", $5, $1, $2 }' "$work/results" \
+awk -F'\t' -v budget_ms="$((budget_ratio * $(cat "$work/idle_ms")))" '$5 > budget_ms { printf "  window after %5d ms: %s %s\n", $5, $1, $2 }' "$work/results" \
     | sort -t: -k1,1r | head -20
 
 failed=0
