@@ -79,7 +79,7 @@ TEST_F (Panels, ResizeRelaysOutLicenceAndSupportButNotTheResultCard)
 
 TEST (LicenceText, HasItsForm)
 {
-    EXPECT_NEAR (ot_eula.length(), 4785, 100);
+    EXPECT_EQ (ot_eula.length(), 4785);
     EXPECT_TRUE (juce::CharPointer_ASCII::isValidString (ot_eula.toRawUTF8(), 1 << 20));
     EXPECT_TRUE (ot_eula.endsWith (". "));
     EXPECT_FALSE (ot_eula.containsChar ('\r'));

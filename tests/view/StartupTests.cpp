@@ -69,7 +69,7 @@ TEST_F (Startup, BuildsTheViewAsLaidDown)
     }
     EXPECT_EQ (view.getChildComponent (9), &view.getVersionLabel());
 
-    EXPECT_EQ (format_names.size(), 6);
+    EXPECT_EQ (format_names.joinIntoString (","), "VST3,CLAP,LV2,AAX,AudioUnit V2,AudioUnit V3");
     EXPECT_EQ (format_extensions.joinIntoString (","), ".vst3,.clap,.lv2");
     EXPECT_EQ (extra_names.joinIntoString (","), "EULA,MANUAL,WEBSITE,SUPPORT,SETTINGS");
 }

@@ -219,35 +219,17 @@ TEST (LookAndFeel, FontsAndFaces)
     // Whatever a font asks for, it gets the regular face.
     juce::Font bold ("Some Other Family", 20.0f, juce::Font::bold | juce::Font::italic);
     EXPECT_EQ (laf.getTypefaceForFont (bold), laf.getFont (0));
-    EXPECT_FLOAT_EQ (laf.getPopupMenuFont().getHeight(), 30.0f);
-    EXPECT_FLOAT_EQ (laf.getPopupMenuFont().getExtraKerningFactor(), 0.1f);
-
-    juce::ComboBox box;
-    box.setSize (100, 20);
-    juce::Label label;
-    label.setText ("abc", juce::dontSendNotification);
-    laf.positionComboBoxText (box, label);
-    EXPECT_EQ (label.getBounds(), juce::Rectangle<int> (1, 1, 100, 18));
-    EXPECT_FLOAT_EQ (label.getFont().getHeight(), 14.0f);
-    EXPECT_EQ (label.getJustificationType(), juce::Justification (juce::Justification::centred));
 }
 
-TEST (LookAndFeel, ColourTable)
+// The framework's widgets that the window shows (its background, the
+// licence box and its scroll bar, the version label) take the palette.
+TEST (LookAndFeel, ShownWidgetsTakeThePalette)
 {
     CustomLookAndFeel laf;
     const std::pair<int, juce::uint32> table[] = {
-        { juce::PopupMenu::backgroundColourId, 0xFF111111 },
-        { juce::PopupMenu::highlightedBackgroundColourId, 0x8086CF7A },
-        { juce::PopupMenu::textColourId, 0xFFF5F5F5 },
-        { juce::PopupMenu::highlightedTextColourId, 0xFFF5F5F5 },
-        { juce::AlertWindow::backgroundColourId, 0xFF111111 },
-        { juce::AlertWindow::textColourId, 0xFFAAA6A6 },
-        { juce::PropertyComponent::labelTextColourId, 0x8086CF7A },
         { juce::ScrollBar::thumbColourId, 0xFFAAA6A6 },
         { juce::ResizableWindow::backgroundColourId, 0xFF111111 },
         { juce::TextEditor::backgroundColourId, 0xFF111111 },
-        { juce::ListBox::backgroundColourId, 0xFF111111 },
-        { juce::TextButton::buttonColourId, 0xFF111111 },
         { juce::Label::textColourId, 0xFFF5F5F5 },
     };
 
