@@ -22,7 +22,7 @@
 #   many entries within a few minutes.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-command -v strace >/dev/null || skip "strace is not installed"
+require_strace
 make_refs
 f="${1:-clap}"
 stride="${2:-1}"
@@ -32,7 +32,7 @@ bundle="$folder/$(bundle_name "$f")"
 calls=(openat read write close fsync mkdir mkdirat rename renameat renameat2 unlink unlinkat rmdir
        newfstatat statx getdents64 flock utimensat faccessat faccessat2 dup fcntl lseek)
 errors=(EIO ENOSPC EACCES)
-runs=0 failures=0
+runs=0 failures=0 planned=0
 
 check_after()
 {
@@ -68,15 +68,18 @@ for mode in install uninstall; do
         reset_folder "$f" "$folder"
         # shellcheck disable=SC2046
         total="$(count_calls "$call" -- "$tool" engine "$mode" $(only "$f" "$folder"))"
+        [[ "$base" =~ ^[0-9]+$ && "$total" =~ ^[0-9]+$ ]] || fail "$mode: $call could not be counted"
         for ((n = base + 1; n <= total; n++)); do
             ((n == total || (n - base - 1) % stride == 0)) || continue
+            planned=$((planned + 1))
             error="${errors[n % 3]}"
             what="$f $mode: $call #$n of $total fails with $error"
             reset_folder "$f" "$folder"
             # shellcheck disable=SC2046
-            strace -qq -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$n" \
+            strace -qq -o "$scratch/inject.log" -e trace="$call" -e inject="$call:error=$error:when=$n" \
                 "$tool" engine "$mode" $(only "$f" "$folder") >"$scratch/run.log" 2>&1
             rc=$?
+            grep -q '(INJECTED)' "$scratch/inject.log" || fail "$what: the failure was never injected"
             runs=$((runs + 1))
             ((rc > 1)) && fail "$what: the tool ended with $rc: $(cat "$scratch/run.log")"
             check_after "$mode" "$rc" "$what" "$call"
@@ -91,14 +94,17 @@ refused=(-e trace=renameat,renameat2 -e inject=renameat2:error=EINVAL)
 reset_folder "$f" "$folder"
 # shellcheck disable=SC2046
 total="$(count_calls renameat "${refused[@]}" -- "$tool" engine install $(only "$f" "$folder"))"
+[[ "$total" =~ ^[0-9]+$ ]] || fail "renameat could not be counted"
 for ((n = 1; n <= total; n++)); do
     for when in "$n" "$n+"; do
+        planned=$((planned + 1))
         what="$f install, renameat2 refused: renameat #$when of $total fails with EIO"
         reset_folder "$f" "$folder"
         # shellcheck disable=SC2046
-        strace -qq -o /dev/null "${refused[@]}" -e inject="renameat:error=EIO:when=$when" \
+        strace -qq -o "$scratch/inject.log" "${refused[@]}" -e inject="renameat:error=EIO:when=$when" \
             "$tool" engine install $(only "$f" "$folder") >"$scratch/run.log" 2>&1
         rc=$?
+        grep -q '^renameat(.*(INJECTED)' "$scratch/inject.log" || fail "$what: the failure was never injected"
         runs=$((runs + 1))
         ((rc > 1)) && fail "$what: the tool ended with $rc: $(cat "$scratch/run.log")"
         if [[ "$rc" != 0 && "$(bundle_state "$f" "$bundle")" == absent ]]; then
@@ -111,5 +117,8 @@ for ((n = 1; n <= total; n++)); do
 done
 echo "$f install, renameat2 refused: renameat failing once and from there on, at $total occurrences"
 
-((runs > 0)) || fail "no system call was injected"
+# The floor: every occurrence the clean runs showed was failed once, and
+# the plain renames are there to fail at all.
+((total > 0)) || fail "no plain rename ran with renameat2 refused"
+((runs > 0 && runs == planned)) || fail "$runs injected runs, $planned planned"
 echo "error sweep: $runs injected runs, $failures reported failure, no false success, nothing lost"

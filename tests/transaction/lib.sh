@@ -136,6 +136,16 @@ rerun_expect()
     [[ -z "$(leftovers "$folder")" ]] || fail "$what: staging left after the next $mode: $(leftovers "$folder")"
 }
 
+# strace must be there, and must trace and inject here: a missing or broken
+# one makes the test a skip, never a pass.
+require_strace()
+{
+    command -v strace >/dev/null || skip "strace is not installed"
+    strace -qq -o "$scratch/probe.log" -e trace=openat -e inject=openat:error=ENOENT:when=1 /bin/true >/dev/null 2>&1
+    grep -q '(INJECTED)' "$scratch/probe.log" 2>/dev/null ||
+        skip "strace cannot trace and inject here: $(head -c 300 "$scratch/probe.log" 2>/dev/null)"
+}
+
 # Occurrences of a system call in one run of a command (main thread only,
 # as the injection counts them).
 #   count_calls <call> [strace options...] -- <command...>
@@ -145,6 +155,8 @@ count_calls()
     shift
     while [[ "$1" != -- ]]; do opts+=("$1"); shift; done
     shift
+    rm -f "$scratch/count.log"
     strace -qq -o "$scratch/count.log" -e trace="$call" "${opts[@]}" "$@" >/dev/null 2>&1
+    [[ -f "$scratch/count.log" ]] || fail "strace wrote no trace of $*"
     grep -c "^$call(" "$scratch/count.log" || true
 }

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # A power cut right after a reported success, on a loop-mounted ext4 image:
 # install over old bundles, cut the power at once (nothing uncommitted
-# survives), mount again. The new bundles must be there, complete. The
+# survives), mount again. The new bundle must be there, complete. The
 # removal of the staging folder is not synced, so a leftover may come back:
 # the recovery (as at the installer's start-up) must then leave none. Then
-# the same for an uninstall: the bundles stay gone.
+# the same for an uninstall: the bundle stays gone. Each format on its own.
 # Needs root and loop devices; skips (77) without them.
 # Usage: power_cut_test.sh <ot_power_cut>
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 cut="${1:?ot_power_cut}"
 
 [[ "$(id -u)" == 0 ]] || skip "mounting an image needs root"
+require_strace # the control needs it
 command -v mkfs.ext4 >/dev/null || skip "mkfs.ext4 is missing"
 
 image="$scratch/disk.img" mnt="$scratch/mnt"
@@ -29,52 +30,62 @@ remount()
     mount -o loop "$image" "$mnt" || fail "cannot mount the image again"
 }
 
-# Each format's bundle is in the state wanted, and the recovery leaves no
+# One format at a time, the cut right after its step: a later format's
+# syncs would commit an earlier one's renames and hide a missing sync.
+#   step_then_cut <install|uninstall> <format> [strace options...]
+step_then_cut()
+{
+    local mode="$1" f="$2"
+    shift 2
+    local run=("$tool" engine "$mode")
+    # shellcheck disable=SC2206
+    run+=($(only "$f" "$home/${ext[$f]}"))
+    ((${#@})) && run=(strace -qq -o "$scratch/strace.log" "$@" -- "${run[@]}")
+    "${run[@]}" >"$scratch/run.log" 2>&1 || fail "$mode of $f failed: $(cat "$scratch/run.log")"
+    "$cut" "$mnt" || fail "the power cut failed"
+    remount
+}
+
+# The format's bundle is in the state wanted, and the recovery leaves no
 # staging folder.
 expect_after_cut()
 {
-    local want="$1" what="$2" f state
-    for f in "${formats[@]}"; do
-        state="$(bundle_state "$f" "$home/${ext[$f]}/$(bundle_name "$f")")"
-        [[ "$state" == "$want" ]] || fail "$what: after the power cut the $f bundle is $state, want $want"
-    done
-    "$tool" engine recover "$home/.vst3" "$home/.clap" "$home/.lv2" >/dev/null || fail "$what: the recovery failed"
-    for f in "${formats[@]}"; do
-        [[ -z "$(leftovers "$home/${ext[$f]}")" ]] || fail "$what: staging in ${ext[$f]} after the recovery"
-    done
+    local f="$1" want="$2" what="$3" state
+    state="$(bundle_state "$f" "$home/${ext[$f]}/$(bundle_name "$f")")"
+    [[ "$state" == "$want" ]] || fail "$what: after the power cut the $f bundle is $state, want $want"
+    # shellcheck disable=SC2046
+    "$tool" engine recover $(only "$f" "$home/${ext[$f]}") >/dev/null || fail "$what: the recovery failed"
+    [[ -z "$(leftovers "$home/${ext[$f]}")" ]] || fail "$what: staging in ${ext[$f]} after the recovery"
 }
 
-# Control: the same cut after an install whose folder syncs are skipped
-# (strace makes every fsync after the staging folder's return 0 unrun) must
-# lose the install, or this test could not see the fault it guards against.
-if command -v strace >/dev/null; then
-    reset_folder clap "$home/.clap"
-    sync
-    strace -qq -o /dev/null -e trace=fsync -e inject=fsync:retval=0:when=3+ \
-        "$tool" engine install $(only clap "$home/.clap") >"$scratch/run.log" 2>&1 ||
-        fail "control: install failed: $(cat "$scratch/run.log")"
-    "$cut" "$mnt" || fail "the power cut failed"
-    remount
-    state="$(bundle_state clap "$home/.clap/$(bundle_name clap)")"
-    [[ "$state" == old ]] || fail "control: without the folder syncs the bundle is $state after the cut, want old"
-    echo "control: without the folder syncs the cut brings the old bundle back"
-fi
-
-for round in 1 2 3; do
-    for f in "${formats[@]}"; do reset_folder "$f" "$home/${ext[$f]}"; done
-    sync
-    "$tool" engine install "$home/.vst3" "$home/.clap" "$home/.lv2" >"$scratch/run.log" 2>&1 ||
-        fail "round $round: install failed: $(cat "$scratch/run.log")"
-    "$cut" "$mnt" || fail "the power cut failed"
-    remount
-    expect_after_cut new "round $round, install"
-    echo "round $round: install survived the power cut"
-
-    sync
-    "$tool" engine uninstall "$home/.vst3" "$home/.clap" "$home/.lv2" >"$scratch/run.log" 2>&1 ||
-        fail "round $round: uninstall failed: $(cat "$scratch/run.log")"
-    "$cut" "$mnt" || fail "the power cut failed"
-    remount
-    expect_after_cut absent "round $round, uninstall"
-    echo "round $round: uninstall survived the power cut"
+# Control, for each format and both modes: the same step with the syncs of
+# the format folder itself skipped (strace, matched by the folder's path)
+# must be lost in the cut, or this test could not see the fault it guards
+# against.
+for f in "${formats[@]}"; do
+    folder="$home/${ext[$f]}"
+    for mode in install uninstall; do
+        reset_folder "$f" "$folder"
+        sync
+        step_then_cut "$mode" "$f" -e trace=fsync -P "$folder" -e inject=fsync:retval=0
+        state="$(bundle_state "$f" "$folder/$(bundle_name "$f")")"
+        [[ "$state" == old ]] || fail "control: the $mode of $f without its folder's syncs left $state after the cut, want old"
+    done
 done
+echo "control: without the folder's syncs each format's install and uninstall is lost in the cut"
+
+cuts=0
+for round in 1 2 3; do
+    for f in "${formats[@]}"; do
+        reset_folder "$f" "$home/${ext[$f]}"
+        sync
+        step_then_cut install "$f"
+        expect_after_cut "$f" new "round $round, install"
+        sync
+        step_then_cut uninstall "$f"
+        expect_after_cut "$f" absent "round $round, uninstall"
+        cuts=$((cuts + 2))
+    done
+    echo "round $round: every format's install and uninstall survived the power cut"
+done
+echo "power cut: $cuts cuts after a reported success, each step kept"
