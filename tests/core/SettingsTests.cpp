@@ -373,6 +373,30 @@ TEST_F (SettingsFile, ByteOrderMarkIsRead)
     EXPECT_EQ (folders[0].getFullPathName(), home.getChildFile ("v").getFullPathName());
 }
 
+// A file of up to 16 MiB is read, one byte more is no settings file: a
+// valid document padded with a long note to each size.
+TEST_F (SettingsFile, AtMostSixteenMiBIsRead)
+{
+    const auto folder = makeFolder ("Music/Orvane Tessik");
+    const auto file = folder.getChildFile (settings::fileName);
+    const std::string head = "<r VST3_Path=\"" + home.getFullPathName().toStdString() + "/v\" Important_Note=\"";
+    const std::string tail = "\"/>";
+
+    for (const size_t size : { (size_t) 16 * 1024 * 1024, (size_t) 16 * 1024 * 1024 + 1 })
+    {
+        const auto text = head + std::string (size - head.size() - tail.size(), 'n') + tail;
+        ASSERT_EQ (text.size(), size);
+        ASSERT_TRUE (file.replaceWithData (text.data(), text.size()));
+
+        auto folders = defaultsFor (home);
+        settings::resolve (folder, folders);
+        if (size == (size_t) 16 * 1024 * 1024)
+            EXPECT_EQ (folders[0].getFullPathName(), home.getChildFile ("v").getFullPathName()) << size;
+        else
+            EXPECT_EQ (folders, defaultsFor (home)) << size;
+    }
+}
+
 TEST_F (SettingsFile, InvalidUtf8FileIsNoSettingsFile)
 {
     const auto folder = makeFolder ("Music/Orvane Tessik");

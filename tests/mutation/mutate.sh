@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Puts deliberate faults into a copy of the sources, one at a time, rebuilds
+# only what each touches and runs the tests that guard against it: every
+# fault must make one of them fail. The tests are first run on the copy as
+# it is, where they must pass, so that a test that always fails catches
+# nothing here. The faults are listed in faults.sh.
+#
+# Usage: tests/mutation/mutate.sh [regex on the fault names]
+# Run it after a build of build/ (./test.sh does one): the copy takes the
+# payload archives from there. It keeps its copy and build in
+# /tmp/ot-mutation (set OT_MUTATION_DIR to move them), reused between runs.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$here/tests/gui/lib.sh" --functions
+
+filter="${1:-.}"
+work="${OT_MUTATION_DIR:-/tmp/ot-mutation}"
+copy="$work/src"
+build="$copy/build"
+archives="$here/build/payload/archives"
+[[ -f "$archives/vst3.zip" ]] || { echo "mutate: no archives in $archives: build first (./test.sh)" >&2; exit 2; }
+
+faults=()
+declare -A fault_file=() fault_from=() fault_to=() fault_targets=() fault_tests=()
+# fault <name> <file> <exact text, found once> <replacement> <targets> <ctest regex>
+fault()
+{
+    faults+=("$1")
+    fault_file[$1]="$2" fault_from[$1]="$3" fault_to[$1]="$4" fault_targets[$1]="$5" fault_tests[$1]="$6"
+}
+source "$here/tests/mutation/faults.sh"
+
+mapfile -t chosen < <(printf '%s\n' "${faults[@]}" | grep -E -- "$filter")
+((${#chosen[@]})) || { echo "mutate: no fault matches '$filter'" >&2; exit 2; }
+
+# The copy: the tracked files as they are in the work tree now.
+mkdir -p "$copy"
+(cd "$here" && git ls-files -z | xargs -0 cp --parents -p -t "$copy")
+ln -sfn "$here/.deps" "$copy/.deps"
+
+xvfb=""
+cleanup()
+{
+    [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null
+    return 0
+}
+trap cleanup EXIT
+gui_start_xvfb
+xvfb="$GUI_XVFB_PID"
+export DISPLAY="$GUI_XVFB_DISPLAY"
+
+# Every target and test that a chosen fault names.
+targets=() tests=()
+for name in "${chosen[@]}"; do
+    read -ra t <<< "${fault_targets[$name]}"
+    targets+=("${t[@]}")
+    tests+=("(${fault_tests[$name]})")
+done
+mapfile -t targets < <(printf '%s\n' "${targets[@]}" | sort -u)
+all_tests="$(IFS='|'; echo "${tests[*]}")"
+
+build_targets()
+{
+    (
+        export CCACHE_BASEDIR="$copy"
+        [[ -f "$build/CMakeCache.txt" ]] ||
+            cmake -S "$copy" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOT_PREBUILT_ARCHIVE_DIR="$archives" >/dev/null
+        flock /tmp/ot-build.lock cmake --build "$build" --parallel "$(nproc)" --target "$@"
+    )
+}
+
+# Runs the tests matching a regex; prints ctest's summary line. Succeeds
+# when they all pass; fails, with status 3, when none ran.
+run_tests()
+{
+    local log="$work/ctest.log" status=0
+    (cd "$build" && ctest --output-on-failure -R "$1") > "$log" 2>&1 || status=$?
+    if grep -q 'No tests were found' "$log"; then
+        echo "no test matches $1"
+        return 3
+    fi
+    grep -E 'tests passed|tests failed' "$log" | tail -1
+    return "$status"
+}
+
+t0=$SECONDS
+echo "mutate: building the copy (${targets[*]})"
+build_targets "${targets[@]}" > "$work/build.log" 2>&1 || { tail -30 "$work/build.log"; echo "mutate: the copy does not build" >&2; exit 1; }
+echo "mutate: the guarding tests on the copy as it is"
+run_tests "$all_tests" || { tail -40 "$work/ctest.log"; echo "mutate: the tests fail without any fault" >&2; exit 1; }
+
+survived=() table=()
+for name in "${chosen[@]}"; do
+    file="$copy/${fault_file[$name]}"
+    cp -p "$file" "$work/original"
+    python3 - "$file" "${fault_from[$name]}" "${fault_to[$name]}" <<'PY' || { echo "mutate: $name: the text to change is not found exactly once in ${fault_file[$name]}" >&2; exit 1; }
+import sys
+path, old, new = sys.argv[1], sys.argv[2], sys.argv[3]
+text = open(path).read()
+if text.count(old) != 1:
+    sys.exit(1)
+open(path, "w").write(text.replace(old, new))
+PY
+    t=$SECONDS
+    read -ra t_targets <<< "${fault_targets[$name]}"
+    if ! build_targets "${t_targets[@]}" > "$work/build.log" 2>&1; then
+        tail -20 "$work/build.log"
+        cp -p "$work/original" "$file"
+        echo "mutate: $name: the fault does not build" >&2
+        exit 1
+    fi
+    status=0
+    summary="$(run_tests "${fault_tests[$name]}")" || status=$?
+    cp -p "$work/original" "$file"
+    if ((status == 3)); then
+        echo "mutate: $name: $summary" >&2
+        exit 1
+    fi
+    failing="$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).*(Failed)$/\1/p' "$work/ctest.log" | head -3 | paste -sd' ')"
+    if ((status == 0)); then
+        survived+=("$name")
+        table+=("$(printf '%-28s SURVIVED %4d s  %s' "$name" $((SECONDS - t)) "$summary")")
+    else
+        table+=("$(printf '%-28s caught   %4d s  by %s' "$name" $((SECONDS - t)) "$failing")")
+    fi
+    echo "${table[-1]}"
+done
+
+# Leave the copy's binaries as the sources are, for the next run.
+build_targets "${targets[@]}" > "$work/build.log" 2>&1 || true
+
+echo
+printf '%s\n' "${table[@]}"
+echo "mutate: ${#chosen[@]} faults, $((${#chosen[@]} - ${#survived[@]})) caught, ${#survived[@]} survived, $((SECONDS - t0)) s"
+((${#survived[@]} == 0)) || { echo "mutate: these faults survived: ${survived[*]}" >&2; exit 1; }
