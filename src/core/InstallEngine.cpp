@@ -927,9 +927,15 @@ namespace ot::install
     std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode)
     {
         std::vector<juce::Result> results;
+        const auto deadline = std::chrono::steady_clock::now() + lockWait;
 
-        for (const auto& step : steps)
+        for (auto step : steps)
+        {
+            if (step.lockDeadline == std::chrono::steady_clock::time_point {})
+                step.lockDeadline = deadline;
+
             results.push_back (runStep (step, mode));
+        }
 
         return results;
     }

@@ -67,7 +67,8 @@ namespace ot::install
     juce::Result emptyTrash (const juce::File& folder, const juce::String& bundleName,
                              const std::function<bool()>& shouldStop = {});
 
-    // Runs the steps in order, one archive copy at a time.
+    // Runs the steps in order, one archive copy at a time; steps without a
+    // lock deadline share one, lockWait from the start of the run.
     std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode);
 
     // True only when there was at least one step and every one succeeded.
