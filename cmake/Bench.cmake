@@ -14,8 +14,12 @@ add_executable(ot_minimal_app bench/startup/MinimalApp.cpp)
 target_link_libraries(ot_minimal_app PRIVATE ot_juce)
 
 find_package(X11 REQUIRED)
-add_executable(ot_bench_startup bench/startup/StartupBench.cpp)
+add_executable(ot_bench_startup bench/startup/StartupBench.cpp bench/startup/XProbe.h)
 target_link_libraries(ot_bench_startup PRIVATE X11::X11)
+
+# The same, and click to card, with leftovers of interrupted installs.
+add_executable(ot_bench_leftovers bench/startup/LeftoverBench.cpp bench/startup/XProbe.h)
+target_link_libraries(ot_bench_leftovers PRIVATE X11::X11)
 
 # The settings file's resolution against the worst files of each kind.
 add_executable(ot_bench_settings bench/SettingsBench.cpp)

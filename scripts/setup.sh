@@ -16,7 +16,7 @@ packages=(
     xvfb xdotool imagemagick x11-utils openbox
     lilv-utils liblilv-dev lv2-dev qtractor
     tesseract-ocr tesseract-ocr-eng
-    strace sordi clang-format wmctrl e2fsprogs procps util-linux socat
+    strace sordi clang-format wmctrl e2fsprogs procps util-linux socat bindfs
     python3-xlib
 )
 

@@ -55,8 +55,10 @@ MainComponent::MainComponent()
     ot::settings::resolve (settingsFolder, formatFolders);
 
     // What a killed or cut-off install left behind is resolved before the rows
-    // show what is installed. A folder it cannot mend now is mended by the next
-    // step there, which reports the outcome.
+    // show what is installed: a bundle put back, the rest moved into the trash
+    // (renames only), which is deleted once the window shows. A folder it
+    // cannot mend now is mended by the next step there, which reports the
+    // outcome.
     for (size_t i = 0; i < formatFolders.size(); ++i)
         ot::install::recover (formatFolders[i], productName + format_extensions[(int) i]);
 
@@ -152,6 +154,12 @@ void MainComponent::coverView (Panel& panel)
 //==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
+    if (! trashCollected)
+    {
+        trashCollected = true;
+        collectTrashLater();
+    }
+
     // Drawn in the square alone; around it the window's own background shows.
     const auto square = getSquare();
     g.reduceClipRegion (square);
@@ -352,6 +360,9 @@ void MainComponent::runSelected()
     const auto mode = uninstallMode ? ot::install::Mode::uninstall : ot::install::Mode::install;
     std::vector<juce::Result> results;
 
+    // Another instance's lock holds the whole run up for lockWait at most.
+    const auto deadline = std::chrono::steady_clock::now() + ot::install::lockWait;
+
     for (size_t i = 0; i < selectedFlags.size(); ++i)
     {
         if (! selectedFlags[i])
@@ -363,6 +374,7 @@ void MainComponent::runSelected()
         step.bundleName = productName + format_extensions[(int) i];
         step.archiveData = archive.data;
         step.archiveSize = (size_t) archive.size;
+        step.lockDeadline = deadline;
 
         results.push_back (ot::install::runStep (step, mode));
         selectedFlags[i] = false;
@@ -384,6 +396,25 @@ void MainComponent::reportRunResult (bool succeeded)
     // The fade works on a snapshot taken now, so everything above is final.
     juce::Desktop::getInstance().getAnimator().animateComponent (successPanel.get(), getSquare(), 0.0f, 3000, true, 0.0,
                                                                  0.0);
+    collectTrashLater();
+}
+
+void MainComponent::collectTrashLater()
+{
+    // Posted, so that the frame or the card being drawn now comes first.
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (safe == nullptr)
+                return;
+
+            ot::install::TrashCollector::Folders folders;
+
+            for (size_t i = 0; i < safe->formatFolders.size(); ++i)
+                folders.emplace_back (safe->formatFolders[i], safe->productName + format_extensions[(int) i]);
+
+            safe->trashCollector.collect (std::move (folders));
+        });
 }
 
 void MainComponent::openEulaPanel()

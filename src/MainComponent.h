@@ -2,6 +2,7 @@
 
 #include "LookAndFeel.h"
 #include "core/Formats.h"
+#include "core/TrashCollector.h"
 #include "panel_eula.h"
 #include "panel_success.h"
 #include "panel_support.h"
@@ -60,6 +61,7 @@ public:
 private:
     void runSelected();
     void reportRunResult (bool succeeded);
+    void collectTrashLater();
     void openEulaPanel();
     void openSupportPanel();
 
@@ -89,6 +91,10 @@ private:
     bool uninstallMode = false;
     std::array<bool, ot::formats::count> selectedFlags {};
     ot::formats::Folders formatFolders;
+    bool trashCollected = false;
+
+    // Last, so that it stops first, between two leftovers.
+    ot::install::TrashCollector trashCollector;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -4,9 +4,7 @@
 // top row shows the installer's blue.
 //
 // Usage: ot_bench_startup <ot_installer> <ot_minimal_app> [repetitions]
-#include <X11/Xlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
+#include "XProbe.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,58 +19,8 @@
 
 namespace
 {
+    using namespace xprobe;
     using Clock = std::chrono::steady_clock;
-
-    long windowPid (Display* d, Window w)
-    {
-        static const Atom netWmPid = XInternAtom (d, "_NET_WM_PID", False);
-        Atom type;
-        int format;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        long pid = -1;
-        if (XGetWindowProperty (d, w, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
-                == Success
-            && data != nullptr)
-        {
-            if (count == 1)
-                pid = (long) *(const unsigned long*) data;
-            XFree (data);
-        }
-        return pid;
-    }
-
-    // The window of that process with that title (other instances may be up).
-    Window findWindow (Display* d, Window w, const char* name, pid_t owner)
-    {
-        // The framework writes WM_NAME as UTF8_STRING, which XFetchName skips.
-        static const Atom netWmName = XA_WM_NAME;
-        Atom type;
-        int format;
-        unsigned long count = 0, after = 0;
-        unsigned char* title = nullptr;
-        if (XGetWindowProperty (d, w, netWmName, 0, 256, False, AnyPropertyType, &type, &format, &count, &after, &title)
-                == Success
-            && title != nullptr)
-        {
-            const bool match = std::strcmp ((const char*) title, name) == 0;
-            XFree (title);
-            if (match && windowPid (d, w) == owner)
-                return w;
-        }
-
-        Window root, parent, *children = nullptr;
-        unsigned n = 0;
-        Window found = 0;
-        if (XQueryTree (d, w, &root, &parent, &children, &n))
-        {
-            for (unsigned i = 0; i < n && found == 0; ++i)
-                found = findWindow (d, children[i], name, owner);
-            if (children != nullptr)
-                XFree (children);
-        }
-        return found;
-    }
 
     // Milliseconds from exec until pixel (300, 2) of the named window is blue.
     double timeToFirstFrame (Display* d, const std::string& exe, const char* title, const char* argument = nullptr)
@@ -95,25 +43,10 @@ namespace
 
         while (Clock::now() - start < std::chrono::seconds (20))
         {
-            if (const auto w = findWindow (d, root, title, pid))
+            if (const auto w = findWindow (d, root, title, pid); w != 0 && windowPixel (d, w, 300, 2) == 0x0094d8)
             {
-                XWindowAttributes attributes;
-                Window child;
-                int x = 0, y = 0;
-                if (XGetWindowAttributes (d, w, &attributes) && attributes.map_state == IsViewable
-                    && XTranslateCoordinates (d, w, root, 300, 2, &x, &y, &child))
-                {
-                    if (auto* image = XGetImage (d, root, x, y, 1, 1, AllPlanes, ZPixmap))
-                    {
-                        const auto pixel = XGetPixel (image, 0, 0) & 0xffffff;
-                        XDestroyImage (image);
-                        if (pixel == 0x0094d8)
-                        {
-                            ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
-                            break;
-                        }
-                    }
-                }
+                ms = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+                break;
             }
             usleep (500);
         }
@@ -122,12 +55,6 @@ namespace
         waitpid (pid, nullptr, 0);
         std::system ((std::string ("rm -rf ") + home).c_str());
         return ms;
-    }
-
-    // Windows come and go while the tree is walked: ignore the errors.
-    int ignoreErrors (Display*, XErrorEvent*)
-    {
-        return 0;
     }
 
     double median (std::vector<double> v)

@@ -1,5 +1,6 @@
 # The install transaction against what real machines do: kills at every
-# step, failing system calls, power cuts, bind mounts and a second instance.
+# step, failing system calls, power cuts, bind mounts, a second instance,
+# other users' files, overlayfs and FUSE.
 # Shell tests that drive ot_install_tool; none needs a display (the
 # bind-mount test adds the view's runs when there is one).
 set(ot_tx "${CMAKE_SOURCE_DIR}/tests/transaction")
@@ -25,3 +26,19 @@ ot_add_test(transaction.bind_mount LABEL core TIMEOUT 300 SERIAL ENVIRONMENT ${o
     COMMAND "${ot_tx}/bind_mount_test.sh")
 ot_add_test(transaction.two_instances LABEL core TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/two_instances_test.sh" 20)
+
+# Untidy machines: other users' files, a stuck second instance, overlayfs and
+# a FUSE file system. The mounts and other users need root (skipped without).
+if(NOT OT_SANITIZE)
+    foreach(fs bindfs overlay)
+        ot_add_test(transaction.kill_sweep.${fs} LABEL transaction TIMEOUT 600 SERIAL ENVIRONMENT ${ot_tx_env}
+            COMMAND "${ot_tx}/kill_sweep_test.sh" --fs ${fs} vst3)
+    endforeach()
+endif()
+ot_add_test(transaction.overlay LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
+    COMMAND "${ot_tx}/overlay_test.sh")
+ot_add_test(transaction.other_users LABEL transaction TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
+    COMMAND "${ot_tx}/other_users_test.sh")
+# Through the real window: one window at a time.
+ot_add_test(transaction.stuck_instance LABEL transaction TIMEOUT 120 SERIAL ENVIRONMENT ${ot_tx_env}
+    COMMAND "${ot_tx}/stuck_instance_test.sh" "$<TARGET_FILE:ot_installer>")

@@ -6,14 +6,23 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #ifndef STATX_MNT_ID
 #define STATX_MNT_ID 0x00001000U
+#endif
+#ifndef STATX_ATTR_IMMUTABLE
+#define STATX_ATTR_IMMUTABLE 0x00000010
+#endif
+#ifndef STATX_ATTR_APPEND
+#define STATX_ATTR_APPEND 0x00000020
 #endif
 #ifndef STATX_ATTR_MOUNT_ROOT
 #define STATX_ATTR_MOUNT_ROOT 0x00002000
@@ -38,6 +47,14 @@ namespace ot::fileops
     Descriptor::~Descriptor()
     {
         close();
+    }
+
+    Descriptor& Descriptor::operator= (Descriptor&& other) noexcept
+    {
+        if (this != &other)
+            reset (std::exchange (other.handle, -1));
+
+        return *this;
     }
 
     void Descriptor::reset (int fd) noexcept
@@ -67,10 +84,43 @@ namespace ot::fileops
 
         Result statAt (int dir, const char* name, struct statx& st, const juce::String& shownPath)
         {
-            if (::statx (dir, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &st) == 0)
+            constexpr auto wanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_MNT_ID;
+
+            if (::statx (dir, name, AT_SYMLINK_NOFOLLOW, wanted, &st) == 0)
                 return Result::ok();
 
             return failure (shownPath);
+        }
+
+        // Immutable or append-only: not even root may unlink it, or anything
+        // in it. Where statx does not say, the attribute flags are asked.
+        bool isPinned (int dir, const char* name, const struct statx& st)
+        {
+            constexpr auto pinned = (juce::uint64) (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND);
+
+            if ((st.stx_attributes_mask & pinned) == pinned)
+                return (st.stx_attributes & pinned) != 0;
+
+            if (! S_ISREG (st.stx_mode) && ! S_ISDIR (st.stx_mode))
+                return false;
+
+            Descriptor fd (::openat (dir, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+            int flags = 0;
+
+            // A file system without these flags cannot pin anything.
+            return fd.isOpen() && ::ioctl (fd.get(), FS_IOC_GETFLAGS, &flags) == 0
+                   && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+        }
+
+        // In a sticky folder only the entry's owner, the folder's owner and a
+        // process with CAP_FOWNER may unlink an entry.
+        bool stickyForbids (const struct statx& parent, const struct statx& st)
+        {
+            if ((parent.stx_mode & S_ISVTX) == 0)
+                return false;
+
+            const auto me = ::geteuid();
+            return me != 0 && st.stx_uid != me && parent.stx_uid != me;
         }
 
         bool onMount (const struct statx& st, const Mount& mount)
@@ -79,12 +129,13 @@ namespace ot::fileops
                 && (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
                 return false;
 
-            if (makedev (st.stx_dev_major, st.stx_dev_minor) != mount.device)
-                return false;
+            // The mount id tells a bind mount of the same file system apart,
+            // and stays right on overlayfs, whose files report the device of
+            // the layer they come from.
+            if (mount.hasId && (st.stx_mask & STATX_MNT_ID) != 0)
+                return st.stx_mnt_id == mount.id;
 
-            // A bind mount of the same file system has the same device: only
-            // the mount id tells it apart.
-            return ! mount.hasId || (st.stx_mask & STATX_MNT_ID) == 0 || st.stx_mnt_id == mount.id;
+            return makedev (st.stx_dev_major, st.stx_dev_minor) == mount.device;
         }
 
         // Opens the folder name inside dir (never through a link) into fd and
@@ -107,7 +158,8 @@ namespace ot::fileops
             return Result::ok();
         }
 
-        Result checkEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
+        Result checkEntry (int dir, const char* name, const struct statx& parent, const Mount& mount,
+                           const juce::String& shownPath)
         {
             struct statx st
             {
@@ -119,6 +171,12 @@ namespace ot::fileops
             if (! onMount (st, mount))
                 return Result::fail (shownPath + " is on another file system (a mount point); nothing was removed");
 
+            if (isPinned (dir, name, st))
+                return Result::fail (shownPath + " is immutable or append-only; nothing was removed");
+
+            if (stickyForbids (parent, st))
+                return Result::fail (shownPath + " belongs to another user in a sticky folder; nothing was removed");
+
             if (! S_ISDIR (st.stx_mode))
                 return Result::ok();
 
@@ -127,8 +185,8 @@ namespace ot::fileops
 
             Descriptor fd;
             return forEachChild (dir, name, shownPath, fd,
-                                 [&mount] (int folder, const char* n, const juce::String& path)
-                                 { return checkEntry (folder, n, mount, path); });
+                                 [&mount, &st] (int folder, const char* n, const juce::String& path)
+                                 { return checkEntry (folder, n, st, mount, path); });
         }
 
         Result removeEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
@@ -349,10 +407,10 @@ namespace ot::fileops
     }
 
     //==============================================================================
-    Result rename2 (int fromDir, const char* from, int toDir, const char* to, Swap how, bool& flagsRefused,
+    Result rename2 (int fromDir, const char* from, int toDir, const char* to, Swap how, Renamed& outcome,
                     const juce::String& shownPath)
     {
-        flagsRefused = false;
+        outcome = Renamed::done;
         const auto flags = how == Swap::exchange ? (unsigned) RENAME_EXCHANGE : (unsigned) RENAME_NOREPLACE;
 
         if (::renameat2 (fromDir, from, toDir, to, flags) == 0)
@@ -362,17 +420,32 @@ namespace ot::fileops
         // FUSE file systems); ENOSYS: the kernel does not.
         if (errno == EINVAL || errno == ENOSYS)
         {
-            flagsRefused = true;
+            outcome = Renamed::flagsRefused;
+            return Result::ok();
+        }
+
+        if (errno == EXDEV)
+        {
+            outcome = Renamed::crossDevice;
             return Result::ok();
         }
 
         return failure ("cannot move the bundle into " + shownPath);
     }
 
-    Result renamePlain (int fromDir, const char* from, int toDir, const char* to, const juce::String& shownPath)
+    Result renamePlain (int fromDir, const char* from, int toDir, const char* to, Renamed& outcome,
+                        const juce::String& shownPath)
     {
+        outcome = Renamed::done;
+
         if (::renameat (fromDir, from, toDir, to) == 0)
             return Result::ok();
+
+        if (errno == EXDEV)
+        {
+            outcome = Renamed::crossDevice;
+            return Result::ok();
+        }
 
         return failure ("cannot move the bundle into " + shownPath);
     }
@@ -398,7 +471,14 @@ namespace ot::fileops
         if (::faccessat (dir, ".", W_OK | X_OK, AT_EACCESS) != 0)
             return failure (shownPath + ": its folder cannot be changed");
 
-        return checkEntry (dir, name, mount, shownPath);
+        struct statx parent
+        {
+        };
+
+        if (auto r = statAt (dir, ".", parent, shownPath); r.failed())
+            return r;
+
+        return checkEntry (dir, name, parent, mount, shownPath);
     }
 
     Result removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
@@ -422,18 +502,9 @@ namespace ot::fileops
     //==============================================================================
     FolderLock::~FolderLock() = default; // closing the descriptor releases the lock
 
-    Result FolderLock::acquire (const juce::File& folder)
-    {
-        bool busy = false;
-        return lock (folder, true, busy);
-    }
-
-    Result FolderLock::tryAcquire (const juce::File& folder, bool& busy)
-    {
-        return lock (folder, false, busy);
-    }
-
-    Result FolderLock::lock (const juce::File& folder, bool wait, bool& busy)
+    // Polled, not blocking: a stopped or hung holder must not hold this
+    // thread for longer than the deadline.
+    Result FolderLock::lock (const juce::File& folder, std::chrono::steady_clock::time_point deadline, bool& busy)
     {
         busy = false;
 
@@ -442,22 +513,39 @@ namespace ot::fileops
 
         for (;;)
         {
-            if (::flock (fd.get(), LOCK_EX | (wait ? 0 : LOCK_NB)) == 0)
+            if (::flock (fd.get(), LOCK_EX | LOCK_NB) == 0)
                 return Result::ok();
 
-            if (errno == EINTR)
-                continue;
+            if (errno != EWOULDBLOCK && errno != EINTR)
+            {
+                const auto r = failure ("cannot lock " + folder.getFullPathName());
+                fd.close();
+                return r;
+            }
 
-            if (errno == EWOULDBLOCK && ! wait)
+            if (std::chrono::steady_clock::now() >= deadline)
             {
                 busy = true;
                 fd.close();
                 return Result::ok();
             }
 
-            const auto r = failure ("cannot lock " + folder.getFullPathName());
-            fd.close();
-            return r;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
+    }
+
+    Result FolderLock::acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline)
+    {
+        bool busy = false;
+
+        if (auto r = lock (folder, deadline, busy); r.failed() || ! busy)
+            return r;
+
+        return Result::fail ("another instance is working in " + folder.getFullPathName() + "; nothing was changed");
+    }
+
+    Result FolderLock::tryAcquire (const juce::File& folder, bool& busy)
+    {
+        return lock (folder, {}, busy);
     }
 } // namespace ot::fileops

@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/types.h>
 
@@ -28,6 +30,12 @@ namespace ot::fileops
         {
         }
         ~Descriptor();
+
+        Descriptor (Descriptor&& other) noexcept
+            : handle (std::exchange (other.handle, -1))
+        {
+        }
+        Descriptor& operator= (Descriptor&& other) noexcept;
 
         // Takes over fd, closing the one held before.
         void reset (int fd) noexcept;
@@ -76,19 +84,29 @@ namespace ot::fileops
     juce::Result makeUniqueFolder (int dir, const juce::String& prefix, std::string& name);
 
     //==============================================================================
-    // renameat2 with RENAME_EXCHANGE or RENAME_NOREPLACE. flagsRefused is set,
-    // and nothing is changed, when the file system does not know the flag.
+    // renameat2 with RENAME_EXCHANGE or RENAME_NOREPLACE, and the plain
+    // rename. Two refusals change nothing and are no failure, so that the
+    // caller can take another way: a file system that does not know the flag
+    // (flagsRefused), and one that cannot move the entry, as overlayfs cannot
+    // move a folder of its lower layer (crossDevice, EXDEV).
     enum class Swap
     {
         exchange,
         noReplace
     };
 
-    juce::Result rename2 (int fromDir, const char* from, int toDir, const char* to, Swap how, bool& flagsRefused,
+    enum class Renamed
+    {
+        done,
+        flagsRefused,
+        crossDevice
+    };
+
+    juce::Result rename2 (int fromDir, const char* from, int toDir, const char* to, Swap how, Renamed& outcome,
                           const juce::String& shownPath);
 
-    // The plain rename, only for file systems that refuse the flags above.
-    juce::Result renamePlain (int fromDir, const char* from, int toDir, const char* to, const juce::String& shownPath);
+    juce::Result renamePlain (int fromDir, const char* from, int toDir, const char* to, Renamed& outcome,
+                              const juce::String& shownPath);
 
     //==============================================================================
     // The mount a folder lives on; entries below it must share it.
@@ -102,8 +120,10 @@ namespace ot::fileops
     juce::Result mountOf (int fd, Mount& mount);
 
     // Before anything is removed: every entry below name (and name itself)
-    // lies on the given mount and is no mount point, and every folder among
-    // them can be emptied by this process. The parent dir must be writable.
+    // lies on the given mount and is no mount point, carries no immutable or
+    // append-only attribute, and can be unlinked by this process: every
+    // folder among them can be emptied, and a sticky folder holds only
+    // entries this user may remove. The parent dir must be writable.
     juce::Result checkRemovable (int dir, const char* name, const Mount& mount, const juce::String& shownPath);
 
     // Removes name and everything below it, never descending into another
@@ -120,8 +140,9 @@ namespace ot::fileops
         FolderLock() = default;
         ~FolderLock();
 
-        // Waits for the lock. The folder must exist.
-        juce::Result acquire (const juce::File& folder);
+        // Waits for the lock until the deadline, then fails with nothing
+        // changed. The folder must exist.
+        juce::Result acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline);
 
         // Takes the lock only when no other process holds it: busy is set
         // and the result is ok when someone else does.
@@ -130,7 +151,7 @@ namespace ot::fileops
         int folder() const noexcept { return fd.get(); }
 
     private:
-        juce::Result lock (const juce::File& folder, bool wait, bool& busy);
+        juce::Result lock (const juce::File& folder, std::chrono::steady_clock::time_point deadline, bool& busy);
 
         Descriptor fd;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FolderLock)

@@ -67,44 +67,37 @@ namespace ot::install
         }
 
         //==============================================================================
-        // A staging folder ".<bundle>.staging-XXXXXX" sits beside the bundle and
-        // holds, by name:
-        //   "partial"            the archive while it is being unpacked;
-        //   "new"                the whole new bundle, written, checked and synced;
-        //   "<bundle>.previous"  an old bundle set aside by the plain-rename swap
-        //                        (and by earlier installer versions);
-        //   "removed"            a bundle being uninstalled.
-        // Only "new" and "<bundle>.previous" are ever complete bundles, so only
-        // they may be put back by the recovery.
-        constexpr const char* partialName = "partial";
-        constexpr const char* completeName = "new";
-        constexpr const char* removedName = "removed";
-
-        juce::String stagingPrefix (const juce::String& bundleName)
+        // A step's failure on its way to the step's edge, where it becomes the
+        // step's Result. Everything in between simply checks and goes on.
+        struct Failure
         {
-            return "." + bundleName + ".staging-";
-        }
-
-        std::string previousName (const juce::String& bundleName)
-        {
-            return (bundleName + ".previous").toStdString();
-        }
-
-        // The locked format folder a step works in.
-        struct Folder
-        {
-            int fd = -1;
-            juce::String path;
-            fs::Mount mount;
-            juce::String bundleName;
-            std::string bundle;
-
-            juce::String pathOf (const std::string& name) const
-            {
-                return path + "/" + juce::String::fromUTF8 (name.c_str());
-            }
-            juce::String bundlePath() const { return pathOf (bundle); }
+            juce::String message;
         };
+
+        void check (const Result& r)
+        {
+            if (r.failed())
+                throw Failure { r.getErrorMessage() };
+        }
+
+        [[noreturn]] void fail (const juce::String& message)
+        {
+            throw Failure { message };
+        }
+
+        template <typename Work>
+        Result attempt (Work&& work)
+        {
+            try
+            {
+                work();
+                return Result::ok();
+            }
+            catch (const Failure& f)
+            {
+                return Result::fail (f.message);
+            }
+        }
 
         Result combine (const Result& first, const Result& second)
         {
@@ -114,117 +107,40 @@ namespace ot::install
             return second.wasOk() ? first : Result::fail (first.getErrorMessage() + "; " + second.getErrorMessage());
         }
 
-        // Removes a staging folder. Not synced: should a power cut bring it
-        // back, the recovery removes it again.
-        Result removeStaging (const Folder& folder, const std::string& name)
+        //==============================================================================
+        // A staging folder ".<bundle>.staging-XXXXXX" sits beside the bundle and
+        // holds, by name:
+        //   "partial"            the archive while it is being unpacked;
+        //   "new"                the whole new bundle, written, checked and synced;
+        //   "<bundle>.previous"  an old bundle set aside by the plain-rename swap
+        //                        (and by earlier installer versions);
+        //   "replaces"           an empty marker: the bundle at the path is the
+        //                        old one being removed in place, and "new" is to
+        //                        take its place (file systems that cannot move
+        //                        the old bundle);
+        //   "removed"            a bundle being uninstalled.
+        // Only "new" and "<bundle>.previous" are ever complete bundles, so only
+        // they may be put back by the recovery. Spent leftovers are moved into a
+        // trash folder ".<bundle>.trash-XXXXXX" beside them, and deleted later.
+        constexpr const char* partialName = "partial";
+        constexpr const char* completeName = "new";
+        constexpr const char* replacesName = "replaces";
+        constexpr const char* removedName = "removed";
+
+        juce::String stagingPrefix (const juce::String& bundleName)
         {
-            return fs::removeTree (folder.fd, name.c_str(), folder.mount, folder.pathOf (name));
+            return "." + bundleName + ".staging-";
         }
 
-        // Moves a bundle into the empty bundle path, never over anything.
-        Result putInPlace (const Folder& folder, int fromDir, const char* from)
+        juce::String trashPrefix (const juce::String& bundleName)
         {
-            bool refused = false;
-
-            if (auto r = fs::rename2 (fromDir, from, folder.fd, folder.bundle.c_str(), fs::Swap::noReplace, refused,
-                                      folder.bundlePath());
-                r.failed() || ! refused)
-                return r;
-
-            // The file system has no RENAME_NOREPLACE. Under the folder lock no
-            // instance of ours can have filled the path since it was found empty.
-            return fs::renamePlain (fromDir, from, folder.fd, folder.bundle.c_str(), folder.bundlePath());
+            return "." + bundleName + ".trash-";
         }
 
-        // Resolves one staging folder: when the bundle path is empty and the
-        // staging folder holds a complete bundle, that bundle is put back; then
-        // the staging folder is removed. A failed put-back keeps it for later.
-        Result resolveStaging (const Folder& folder, const std::string& name)
+        bool hasOurName (const std::string& name, const juce::String& prefix)
         {
-            fs::Kind bundleKind {}, stagingKind {};
-
-            if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), bundleKind); r.failed())
-                return r;
-
-            if (auto r = fs::lookUp (folder.fd, name.c_str(), stagingKind); r.failed())
-                return r;
-
-            if (bundleKind == fs::Kind::absent && stagingKind == fs::Kind::folder)
-            {
-                fs::Descriptor staging;
-
-                if (auto r = fs::openFolderAt (folder.fd, name.c_str(), folder.pathOf (name), staging); r.failed())
-                    return r;
-
-                for (const auto& candidate : { std::string (completeName), previousName (folder.bundleName) })
-                {
-                    fs::Kind kind {};
-
-                    if (auto r = fs::lookUp (staging.get(), candidate.c_str(), kind); r.failed())
-                        return r;
-
-                    if (kind == fs::Kind::absent)
-                        continue;
-
-                    if (auto r = putInPlace (folder, staging.get(), candidate.c_str()); r.failed())
-                        return r;
-
-                    if (auto r = fs::sync (folder.fd, folder.path); r.failed())
-                        return r;
-
-                    break;
-                }
-            }
-
-            return removeStaging (folder, name);
-        }
-
-        // Resolves what interrupted steps left in the locked folder: a bundle
-        // missing from its path but complete in a leftover is put back, and
-        // every leftover is removed.
-        Result recoverLocked (const Folder& folder)
-        {
-            std::vector<std::string> names;
-
-            if (auto r = fs::listFolder (folder.fd, names, folder.path); r.failed())
-                return r;
-
-            const auto prefix = stagingPrefix (folder.bundleName).toStdString();
-
-            for (const auto& name : names)
-                if (name.size() == prefix.size() + 6 && name.compare (0, prefix.size(), prefix) == 0)
-                    if (auto r = resolveStaging (folder, name); r.failed())
-                        return r;
-
-            return Result::ok();
-        }
-
-        // The step's view of a format folder it holds the lock of.
-        Result attach (const fs::FolderLock& lock, const juce::File& dir, const juce::String& bundleName,
-                       Folder& folder)
-        {
-            folder.fd = lock.folder();
-            folder.path = dir.getFullPathName();
-            folder.bundleName = bundleName;
-            folder.bundle = bundleName.toStdString();
-
-            if (auto r = fs::mountOf (folder.fd, folder.mount); r.failed())
-                return Result::fail (folder.path + ": " + r.getErrorMessage());
-
-            return Result::ok();
-        }
-
-        // Locks the format folder (waiting for another instance's step to end),
-        // then resolves what earlier steps left there.
-        Result enter (const juce::File& dir, const juce::String& bundleName, fs::FolderLock& lock, Folder& folder)
-        {
-            if (auto r = lock.acquire (dir); r.failed())
-                return r;
-
-            if (auto r = attach (lock, dir, bundleName, folder); r.failed())
-                return r;
-
-            return recoverLocked (folder);
+            const auto p = prefix.toStdString();
+            return name.size() == p.size() + 6 && name.compare (0, p.size(), p) == 0;
         }
 
         bool isBundleName (const juce::String& name)
@@ -233,25 +149,307 @@ namespace ot::install
         }
 
         //==============================================================================
+        // A format folder under our lock: the lock's descriptor, the mount that
+        // removals stay on, and the bundle's names.
+        class LockedFolder final
+        {
+        public:
+            LockedFolder (const juce::File& dir, const juce::String& name)
+                : folder (dir)
+                , path (dir.getFullPathName())
+                , bundleName (name)
+                , bundle (name.toStdString())
+                , previous ((name + ".previous").toStdString())
+            {
+            }
+
+            // Waits for another instance's step until the deadline.
+            void lock (std::chrono::steady_clock::time_point deadline)
+            {
+                check (folderLock.acquire (folder, deadline));
+                attach();
+            }
+
+            // False, with nothing done, while another instance holds it.
+            bool tryLock()
+            {
+                bool busy = false;
+                check (folderLock.tryAcquire (folder, busy));
+
+                if (busy)
+                    return false;
+
+                attach();
+                return true;
+            }
+
+            int fd() const noexcept { return folderLock.folder(); }
+
+            juce::String pathOf (const std::string& name) const
+            {
+                return path + "/" + juce::String::fromUTF8 (name.c_str());
+            }
+
+            juce::String bundlePath() const { return pathOf (bundle); }
+
+            fs::Kind kindOf (const std::string& name) const
+            {
+                fs::Kind kind {};
+                check (fs::lookUp (fd(), name.c_str(), kind));
+                return kind;
+            }
+
+            void sync() const { check (fs::sync (fd(), path)); }
+
+            void checkRemovable (int dir, const char* name, const juce::String& shownPath) const
+            {
+                check (fs::checkRemovable (dir, name, mount, shownPath));
+            }
+
+            Result removeTree (int dir, const char* name, const juce::String& shownPath) const
+            {
+                return fs::removeTree (dir, name, mount, shownPath);
+            }
+
+            fs::Descriptor open (const std::string& name) const
+            {
+                fs::Descriptor fd;
+                check (fs::openFolderAt (this->fd(), name.c_str(), pathOf (name), fd));
+                return fd;
+            }
+
+            std::string makeFolder (const juce::String& prefix) const
+            {
+                std::string name;
+
+                if (auto r = fs::makeUniqueFolder (fd(), prefix, name); r.failed())
+                    fail ("cannot write in " + path + ": " + r.getErrorMessage());
+
+                return name;
+            }
+
+        private:
+            void attach()
+            {
+                if (auto r = fs::mountOf (fd(), mount); r.failed())
+                    fail (path + ": " + r.getErrorMessage());
+            }
+
+            juce::File folder;
+            fs::FolderLock folderLock;
+            fs::Mount mount;
+
+        public:
+            const juce::String path, bundleName;
+            const std::string bundle, previous;
+
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LockedFolder)
+        };
+
+        void renameOrFail (int fromDir, const char* from, int toDir, const char* to, const juce::String& shownPath)
+        {
+            fs::Renamed how {};
+            check (fs::renamePlain (fromDir, from, toDir, to, how, shownPath));
+
+            if (how != fs::Renamed::done)
+                fail ("cannot move the bundle into " + shownPath + ": the file system cannot move it there");
+        }
+
+        // Moves a bundle into the empty bundle path, never over anything.
+        void putInPlace (const LockedFolder& folder, int fromDir, const char* from)
+        {
+            fs::Renamed how {};
+            check (fs::rename2 (fromDir, from, folder.fd(), folder.bundle.c_str(), fs::Swap::noReplace, how,
+                                folder.bundlePath()));
+
+            // The file system has no RENAME_NOREPLACE. Under the folder lock no
+            // instance of ours can have filled the path since it was found empty.
+            if (how != fs::Renamed::done)
+                renameOrFail (fromDir, from, folder.fd(), folder.bundle.c_str(), folder.bundlePath());
+        }
+
+        //==============================================================================
+        // The trash folder that a recovery moves spent leftovers into, made on
+        // first use. Only renames: the deletion is emptyTrash's, later.
+        class Trash final
+        {
+        public:
+            explicit Trash (const LockedFolder& f)
+                : folder (f)
+            {
+            }
+
+            // False leaves the entry where it is (another user's folder, a file
+            // system that cannot move it): it blocks nothing and is tried again
+            // by the next recovery.
+            bool take (const std::string& entry)
+            {
+                if (! fd.isOpen() && ! unusable)
+                {
+                    unusable = true;
+                    std::string name;
+
+                    if (fs::makeUniqueFolder (folder.fd(), trashPrefix (folder.bundleName), name).wasOk()
+                        && fs::openFolderAt (folder.fd(), name.c_str(), folder.pathOf (name), fd).wasOk())
+                        unusable = false;
+                }
+
+                if (unusable)
+                    return false;
+
+                fs::Renamed how {};
+                return fs::renamePlain (folder.fd(), entry.c_str(), fd.get(), entry.c_str(), how, folder.path).wasOk()
+                       && how == fs::Renamed::done;
+            }
+
+        private:
+            const LockedFolder& folder;
+            fs::Descriptor fd;
+            bool unusable = false;
+
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Trash)
+        };
+
+        enum class Leftover
+        {
+            spent, // nothing in it belongs at the bundle path any more
+            kept   // it could not be looked into (another user's): left as it is
+        };
+
+        // Puts back what a leftover holds for the bundle path: a complete bundle
+        // into an empty path, or, when the leftover says the bundle there was
+        // being replaced in place, the new one over what remains of the old.
+        // Fails only when the bundle path needs the leftover and cannot have it.
+        Leftover resolve (const LockedFolder& folder, const std::string& name)
+        {
+            if (folder.kindOf (name) != fs::Kind::folder)
+                return Leftover::spent;
+
+            fs::Descriptor staging;
+
+            if (fs::openFolderAt (folder.fd(), name.c_str(), folder.pathOf (name), staging).failed())
+                return Leftover::kept;
+
+            const auto holds = [&staging] (const std::string& entry)
+            {
+                fs::Kind kind {};
+                check (fs::lookUp (staging.get(), entry.c_str(), kind));
+                return kind != fs::Kind::absent;
+            };
+
+            if (holds (completeName) && holds (replacesName) && folder.kindOf (folder.bundle) != fs::Kind::absent)
+                check (folder.removeTree (folder.fd(), folder.bundle.c_str(), folder.bundlePath()));
+
+            if (folder.kindOf (folder.bundle) != fs::Kind::absent)
+                return Leftover::spent;
+
+            for (const auto& candidate : { std::string (completeName), folder.previous })
+            {
+                if (! holds (candidate))
+                    continue;
+
+                putInPlace (folder, staging.get(), candidate.c_str());
+                folder.sync();
+                break;
+            }
+
+            return Leftover::spent;
+        }
+
+        // What interrupted steps left in the locked folder: a bundle missing
+        // from its path but complete in a leftover is put back, and every spent
+        // leftover goes into the trash.
+        void recoverLocked (const LockedFolder& folder)
+        {
+            std::vector<std::string> names;
+            check (fs::listFolder (folder.fd(), names, folder.path));
+
+            const auto prefix = stagingPrefix (folder.bundleName);
+            Trash trash (folder);
+
+            for (const auto& name : names)
+                if (hasOurName (name, prefix) && resolve (folder, name) == Leftover::spent)
+                    trash.take (name);
+        }
+
+        //==============================================================================
+        // The step's own staging folder, made and opened beside the bundle.
+        class Staging final
+        {
+        public:
+            explicit Staging (const LockedFolder& f)
+                : folder (f)
+                , name (f.makeFolder (stagingPrefix (f.bundleName)))
+                , path (f.pathOf (name))
+            {
+                if (auto r = fs::openFolderAt (folder.fd(), name.c_str(), path, fd); r.failed())
+                {
+                    (void) ::unlinkat (folder.fd(), name.c_str(), AT_REMOVEDIR);
+                    fail (r.getErrorMessage());
+                }
+            }
+
+            // Whatever happened, the staging folder goes: it holds the new
+            // bundle after a failure, or the old one after success. Should the
+            // bundle path have been left empty, a complete bundle from it is put
+            // back first. What cannot be removed goes into the trash. Not
+            // synced: should a power cut bring it back, the recovery resolves it
+            // again. Fails only when the bundle path is left without the bundle
+            // this folder holds for it.
+            Result finish()
+            {
+                fd.close();
+
+                return attempt (
+                    [this]
+                    {
+                        resolve (folder, name);
+
+                        if (folder.removeTree (folder.fd(), name.c_str(), path).failed())
+                            Trash (folder).take (name);
+                    });
+            }
+
+            const LockedFolder& folder;
+            const std::string name;
+            const juce::String path;
+            fs::Descriptor fd;
+
+            JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Staging)
+        };
+
+        // Locks the format folder (waiting for another instance's step until the
+        // deadline), then resolves what earlier steps left there.
+        void enter (LockedFolder& folder, const Step& step)
+        {
+            folder.lock (step.lockDeadline);
+            recoverLocked (folder);
+        }
+
+        //==============================================================================
         constexpr juce::int64 writeBackChunk = 1 << 20;
 
-        // Writes one file entry and checks it: every write, the byte count and
-        // the CRC-32 against the directory. JUCE's own unpacker checks none of
-        // these, so a full disk would pass as success there.
+        // Writes one file entry, at a path relative to the staging folder, and
+        // checks it: every write, the byte count and the CRC-32 against the
+        // directory. JUCE's own unpacker checks none of these, so a full disk
+        // would pass as success there.
         // The file stays open in fd for the sync that follows the whole unpack.
-        Result writeFileEntry (juce::ZipFile& zip, int index, const DirectoryEntry& info, const juce::String& target,
-                               juce::HeapBlock<char>& buffer, int bufferSize, fs::Descriptor& fd)
+        void writeFileEntry (juce::ZipFile& zip, int index, const DirectoryEntry& info, const Staging& staging,
+                             const juce::String& relative, juce::HeapBlock<char>& buffer, int bufferSize,
+                             fs::Descriptor& fd)
         {
             std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
 
             if (in == nullptr)
-                return Result::fail ("cannot read entry \"" + info.name + "\"");
+                fail ("cannot read entry \"" + info.name + "\"");
 
-            const auto handle = ::open (target.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            const auto target = staging.path + "/" + relative;
+            const auto handle = ::openat (staging.fd.get(), relative.toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 
             if (handle < 0)
-                return errno == EEXIST ? Result::fail ("entry \"" + info.name + "\" collides with another entry")
-                                       : fs::failure (target);
+                errno == EEXIST ? fail ("entry \"" + info.name + "\" collides with another entry")
+                                : check (fs::failure (target));
 
             fd.reset (handle);
             juce::int64 written = 0, flushed = 0;
@@ -269,7 +467,7 @@ namespace ot::install
                 written += got;
 
                 if (written > info.uncompressedSize)
-                    return Result::fail ("entry \"" + info.name + "\" is longer than its archive says");
+                    fail ("entry \"" + info.name + "\" is longer than its archive says");
 
                 crc = crc32 (crc, reinterpret_cast<const Bytef*> (buffer.get()), (uInt) got);
 
@@ -280,8 +478,11 @@ namespace ot::install
                     if (n < 0 && errno == EINTR)
                         continue;
 
-                    if (n <= 0)
-                        return n == 0 ? Result::fail (target + ": short write") : fs::failure (target);
+                    if (n == 0)
+                        fail (target + ": short write");
+
+                    if (n < 0)
+                        check (fs::failure (target));
 
                     p += n;
                 }
@@ -292,17 +493,17 @@ namespace ot::install
                 if (written - flushed >= writeBackChunk)
                 {
                     if (::sync_file_range (fd.get(), flushed, written - flushed, SYNC_FILE_RANGE_WRITE) != 0)
-                        return fs::failure (target);
+                        check (fs::failure (target));
 
                     flushed = written;
                 }
             }
 
             if (written != info.uncompressedSize)
-                return Result::fail ("entry \"" + info.name + "\" is shorter than its archive says");
+                fail ("entry \"" + info.name + "\" is shorter than its archive says");
 
             if ((juce::uint32) crc != info.crc)
-                return Result::fail ("entry \"" + info.name + "\" fails its CRC-32 check");
+                fail ("entry \"" + info.name + "\" fails its CRC-32 check");
 
             // The archive's date is best effort: a file system that cannot keep
             // it still holds the right bytes, so a failure here is not one of
@@ -311,13 +512,11 @@ namespace ot::install
             const struct timespec times[2] = { { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000 },
                                                { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000 } };
             (void) ::futimens (fd.get(), times);
-            return Result::ok();
         }
 
         // Creates a folder below the staging folder, and the missing ones
         // above it; made lists every folder created, for the sync.
-        Result makeStagedFolder (const juce::String& root, const juce::String& relative,
-                                 std::vector<juce::String>& made)
+        void makeStagedFolder (const Staging& staging, const juce::String& relative, std::vector<juce::String>& made)
         {
             juce::String path;
 
@@ -328,46 +527,46 @@ namespace ot::install
                 if (std::find (made.begin(), made.end(), path) != made.end())
                     continue;
 
-                const auto full = root + "/" + path;
-
-                if (::mkdir (full.toRawUTF8(), 0777) != 0)
-                    return errno == EEXIST ? Result::fail (full + " collides with another entry") : fs::failure (full);
+                if (::mkdirat (staging.fd.get(), path.toRawUTF8(), 0777) != 0)
+                    errno == EEXIST ? fail (staging.path + "/" + path + " collides with another entry")
+                                    : check (fs::failure (staging.path + "/" + path));
 
                 made.push_back (path);
             }
-
-            return Result::ok();
         }
 
-        // What an unpack wrote: the files, still open, and the folders made.
+        // What an unpack wrote: the files, still open, and the folders made,
+        // relative to the staging folder.
         struct Written
         {
-            std::vector<std::unique_ptr<fs::Descriptor>> files;
+            std::vector<fs::Descriptor> files;
             std::vector<juce::String> fileNames, folders;
         };
 
         constexpr size_t maxOpenFiles = 32;
 
-        Result syncAndClose (Written& written, size_t index)
+        void syncAndClose (Written& written, size_t index, const Staging& staging)
         {
-            auto& fd = *written.files[index];
+            auto& fd = written.files[index];
 
             if (! fd.isOpen())
-                return Result::ok();
+                return;
 
-            if (auto r = fs::sync (fd.get(), written.fileNames[index]); r.failed())
-                return r;
+            const auto shown = staging.path + "/" + written.fileNames[index];
+            check (fs::sync (fd.get(), shown));
 
-            return fd.close() ? Result::ok() : fs::failure (written.fileNames[index]);
+            if (! fd.close())
+                check (fs::failure (shown));
         }
 
         // Unpacks the whole archive into staging/partial, entry by entry in
         // stored order: the bundle's top-level name becomes "partial".
-        Result unpack (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const juce::String& staging,
-                       Written& written)
+        void unpack (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const Staging& staging,
+                     Written& written)
         {
             constexpr int bufferSize = 1 << 18;
             juce::HeapBlock<char> buffer ((size_t) bufferSize);
+            written.files.reserve (entries.size());
 
             for (int i = 0; i < (int) entries.size(); ++i)
             {
@@ -383,34 +582,22 @@ namespace ot::install
 
                 if (isFolder)
                 {
-                    if (auto r = makeStagedFolder (staging, relative, written.folders); r.failed())
-                        return r;
-
+                    makeStagedFolder (staging, relative, written.folders);
                     continue;
                 }
 
                 if (relative.containsChar ('/'))
-                    if (auto r = makeStagedFolder (staging, relative.upToLastOccurrenceOf ("/", false, false),
-                                                   written.folders);
-                        r.failed())
-                        return r;
+                    makeStagedFolder (staging, relative.upToLastOccurrenceOf ("/", false, false), written.folders);
 
                 // A bundle of many files is synced as it goes, a few at a time,
                 // to stay clear of the limit on open files.
                 if (written.files.size() >= maxOpenFiles)
-                    if (auto r = syncAndClose (written, written.files.size() - maxOpenFiles); r.failed())
-                        return r;
+                    syncAndClose (written, written.files.size() - maxOpenFiles, staging);
 
-                written.files.push_back (std::make_unique<fs::Descriptor>());
-                written.fileNames.push_back (staging + "/" + relative);
-
-                if (auto r = writeFileEntry (zip, i, info, written.fileNames.back(), buffer, bufferSize,
-                                             *written.files.back());
-                    r.failed())
-                    return r;
+                written.files.emplace_back();
+                written.fileNames.push_back (relative);
+                writeFileEntry (zip, i, info, staging, relative, buffer, bufferSize, written.files.back());
             }
-
-            return Result::ok();
         }
 
         // Unpacks, then syncs every file and every folder of the new bundle, and
@@ -418,217 +605,215 @@ namespace ot::install
         // it is complete. The files are synced after the whole unpack, as dpkg
         // does: the first sync waits for what is still being written back, and
         // the others find little left to do.
-        Result stage (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const juce::String& stagingPath,
-                      int staging)
+        void stage (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const Staging& staging)
         {
             Written written;
-
-            if (auto r = unpack (zip, entries, stagingPath, written); r.failed())
-                return r;
+            unpack (zip, entries, staging, written);
 
             fs::Kind kind {};
-
-            if (auto r = fs::lookUp (staging, partialName, kind); r.failed())
-                return r;
+            check (fs::lookUp (staging.fd.get(), partialName, kind));
 
             if (kind == fs::Kind::absent)
-                return Result::fail ("the archive did not produce the bundle");
+                fail ("the archive did not produce the bundle");
 
             for (size_t i = 0; i < written.files.size(); ++i)
-                if (auto r = syncAndClose (written, i); r.failed())
-                    return r;
+                syncAndClose (written, i, staging);
 
             for (auto it = written.folders.rbegin(); it != written.folders.rend(); ++it)
             {
                 fs::Descriptor fd;
-
-                if (auto r = fs::openFolderAt (staging, it->toRawUTF8(), stagingPath + "/" + *it, fd); r.failed())
-                    return r;
-
-                if (auto r = fs::sync (fd.get(), stagingPath + "/" + *it); r.failed())
-                    return r;
+                check (fs::openFolderAt (staging.fd.get(), it->toRawUTF8(), staging.path + "/" + *it, fd));
+                check (fs::sync (fd.get(), staging.path + "/" + *it));
             }
 
-            if (::renameat (staging, partialName, staging, completeName) != 0)
-                return fs::failure (stagingPath + "/" + completeName);
+            if (::renameat (staging.fd.get(), partialName, staging.fd.get(), completeName) != 0)
+                check (fs::failure (staging.path + "/" + completeName));
 
-            return fs::sync (staging, stagingPath);
+            check (fs::sync (staging.fd.get(), staging.path));
+        }
+
+        // For file systems that cannot move the old bundle (overlayfs and a
+        // folder of its lower layer): the old bundle is removed where it is,
+        // then the new one moved in. The marker, synced first, lets the
+        // recovery finish the job after a kill in between; the bundle path is
+        // empty or partial until then.
+        void swapInPlace (const LockedFolder& folder, const Staging& staging)
+        {
+            fs::Descriptor marker (
+                ::openat (staging.fd.get(), replacesName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+
+            if (! marker.isOpen() || ! marker.close())
+                check (fs::failure (staging.path + "/" + replacesName));
+
+            check (fs::sync (staging.fd.get(), staging.path));
+            check (folder.removeTree (folder.fd(), folder.bundle.c_str(), folder.bundlePath()));
+            putInPlace (folder, staging.fd.get(), completeName);
+        }
+
+        // For file systems without RENAME_EXCHANGE: two plain renames, with an
+        // empty bundle path in between. A kill there leaves both bundles
+        // complete in the staging folder, and the recovery puts one back.
+        void swapByRenames (const LockedFolder& folder, const Staging& staging)
+        {
+            fs::Renamed how {};
+            check (fs::renamePlain (folder.fd(), folder.bundle.c_str(), staging.fd.get(), folder.previous.c_str(), how,
+                                    staging.path));
+
+            if (how == fs::Renamed::crossDevice)
+                return swapInPlace (folder, staging);
+
+            const auto moved = attempt (
+                [&] {
+                    renameOrFail (staging.fd.get(), completeName, folder.fd(), folder.bundle.c_str(),
+                                  folder.bundlePath());
+                });
+
+            if (moved.failed())
+            {
+                if (auto back = attempt (
+                        [&] {
+                            renameOrFail (staging.fd.get(), folder.previous.c_str(), folder.fd(), folder.bundle.c_str(),
+                                          folder.bundlePath());
+                        });
+                    back.failed())
+                    fail (moved.getErrorMessage() + "; moving the previous bundle back failed too ("
+                          + back.getErrorMessage() + ")");
+
+                check (moved);
+            }
         }
 
         // Puts the staged bundle at the bundle path. An old bundle there is
         // exchanged with it in one step, so the path always holds one complete
         // bundle; it then sits in the staging folder.
-        Result swap (const Folder& folder, int staging, const std::string& stagingName)
+        void swap (const LockedFolder& folder, const Staging& staging)
         {
-            fs::Kind kind {};
-
-            if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), kind); r.failed())
-                return r;
-
-            if (kind == fs::Kind::absent)
-                return putInPlace (folder, staging, completeName);
+            if (folder.kindOf (folder.bundle) == fs::Kind::absent)
+                return putInPlace (folder, staging.fd.get(), completeName);
 
             // Checked before anything moves: an old bundle we could not remove
-            // completely (or one holding a mount point) is left as it is.
-            if (auto r = fs::checkRemovable (folder.fd, folder.bundle.c_str(), folder.mount, folder.bundlePath());
-                r.failed())
-                return r;
+            // completely is left as it is.
+            folder.checkRemovable (folder.fd(), folder.bundle.c_str(), folder.bundlePath());
 
-            bool refused = false;
+            fs::Renamed how {};
+            check (fs::rename2 (staging.fd.get(), completeName, folder.fd(), folder.bundle.c_str(), fs::Swap::exchange,
+                                how, folder.bundlePath()));
 
-            if (auto r = fs::rename2 (staging, completeName, folder.fd, folder.bundle.c_str(), fs::Swap::exchange,
-                                      refused, folder.bundlePath());
-                r.failed() || ! refused)
-                return r;
+            if (how == fs::Renamed::flagsRefused)
+                return swapByRenames (folder, staging);
 
-            // No RENAME_EXCHANGE on this file system: two plain renames, with an
-            // empty bundle path in between. A kill there leaves both bundles
-            // complete in the staging folder, and the recovery puts one back.
-            const auto previous = previousName (folder.bundleName);
+            if (how == fs::Renamed::crossDevice)
+                return swapInPlace (folder, staging);
 
-            if (auto r = fs::renamePlain (folder.fd, folder.bundle.c_str(), staging, previous.c_str(),
-                                          folder.pathOf (stagingName));
-                r.failed())
-                return r;
+            // Should the old bundle have become unremovable since the check, it
+            // goes back while nothing of it is removed yet.
+            const auto removable = attempt (
+                [&] { folder.checkRemovable (staging.fd.get(), completeName, staging.path + "/" + completeName); });
 
-            if (auto r = fs::renamePlain (staging, completeName, folder.fd, folder.bundle.c_str(), folder.bundlePath());
-                r.failed())
+            if (removable.failed())
             {
-                if (auto back = fs::renamePlain (staging, previous.c_str(), folder.fd, folder.bundle.c_str(),
-                                                 folder.bundlePath());
-                    back.failed())
-                    return Result::fail (r.getErrorMessage() + "; moving the previous bundle back failed too ("
-                                         + back.getErrorMessage() + ")");
-
-                return r;
+                check (fs::rename2 (staging.fd.get(), completeName, folder.fd(), folder.bundle.c_str(),
+                                    fs::Swap::exchange, how, folder.bundlePath()));
+                check (removable);
             }
-
-            return Result::ok();
         }
 
         //==============================================================================
-        Result uninstall (const Step& step)
+        void uninstall (const Step& step)
         {
             fs::Kind kind {};
-
-            if (auto r = fs::lookUp (AT_FDCWD, step.folder.getFullPathName().toRawUTF8(), kind, true); r.failed())
-                return r;
+            check (fs::lookUp (AT_FDCWD, step.folder.getFullPathName().toRawUTF8(), kind, true));
 
             // No folder, no bundle; an uninstall never creates the folder.
             if (kind != fs::Kind::folder)
-                return Result::ok();
+                return;
 
-            fs::FolderLock lock;
-            Folder folder;
+            LockedFolder folder (step.folder, step.bundleName);
+            enter (folder, step);
 
-            if (auto r = enter (step.folder, step.bundleName, lock, folder); r.failed())
-                return r;
+            if (folder.kindOf (folder.bundle) == fs::Kind::absent)
+                return;
 
-            if (auto r = fs::lookUp (folder.fd, folder.bundle.c_str(), kind); r.failed() || kind == fs::Kind::absent)
-                return r;
-
-            if (auto r = fs::checkRemovable (folder.fd, folder.bundle.c_str(), folder.mount, folder.bundlePath());
-                r.failed())
-                return r;
+            folder.checkRemovable (folder.fd(), folder.bundle.c_str(), folder.bundlePath());
 
             // The bundle leaves its path in one rename; what is then removed is
             // out of sight, and a kill during the removal leaves only a leftover
-            // for the recovery.
-            std::string stagingName;
+            // for the recovery. Where the bundle cannot be moved, it is removed
+            // where it is.
+            Staging staging (folder);
+            const auto outcome = attempt (
+                [&]
+                {
+                    fs::Renamed how {};
+                    check (fs::renamePlain (folder.fd(), folder.bundle.c_str(), staging.fd.get(), removedName, how,
+                                            staging.path));
 
-            if (auto r = fs::makeUniqueFolder (folder.fd, stagingPrefix (step.bundleName), stagingName); r.failed())
-                return Result::fail (folder.path + ": " + r.getErrorMessage());
+                    if (how == fs::Renamed::crossDevice)
+                        check (folder.removeTree (folder.fd(), folder.bundle.c_str(), folder.bundlePath()));
 
-            fs::Descriptor staging;
-            auto result = fs::openFolderAt (folder.fd, stagingName.c_str(), folder.pathOf (stagingName), staging);
+                    folder.sync();
 
-            if (result.wasOk())
-                result = fs::renamePlain (folder.fd, folder.bundle.c_str(), staging.get(), removedName,
-                                          folder.pathOf (stagingName));
+                    // Gone only when lstat says so.
+                    if (folder.kindOf (folder.bundle) != fs::Kind::absent)
+                        fail (folder.bundlePath() + " is still there");
+                });
 
-            if (result.wasOk())
-                result = fs::sync (folder.fd, folder.path);
-
-            // Gone only when lstat says so.
-            if (result.wasOk())
-                if (result = fs::lookUp (folder.fd, folder.bundle.c_str(), kind);
-                    result.wasOk() && kind != fs::Kind::absent)
-                    result = Result::fail (folder.bundlePath() + " is still there");
-
-            staging.close();
-            return combine (result, removeStaging (folder, stagingName));
+            check (combine (outcome, staging.finish()));
         }
 
         // Staged install: the archive is unpacked into a hidden folder beside the
         // bundle, checked and synced there, and only then swapped with the old
         // bundle, which is removed afterwards. The format folder is synced after
         // the swap, so a reported success survives a power cut.
-        Result install (const Step& step, const juce::MemoryBlock& archive)
+        void install (const Step& step, const juce::MemoryBlock& archive)
         {
             // The stream reads the copy in place; the zip reader owns the stream.
             auto stream = std::make_unique<juce::MemoryInputStream> (archive, false);
             juce::ZipFile zip (stream.release(), true);
 
             std::vector<DirectoryEntry> entries;
-
-            if (auto r = zip::readCentralDirectory (archive, entries); r.failed())
-                return r;
-
-            if (auto r = zip::checkEntries (entries, step.bundleName); r.failed())
-                return r;
+            check (zip::readCentralDirectory (archive, entries));
+            check (zip::checkEntries (entries, step.bundleName));
 
             // Both readers must agree on the entries, as we write from JUCE's streams
             // and check against our own reading of the directory.
             if (zip.getNumEntries() != (int) entries.size())
-                return Result::fail ("zip directory is damaged");
+                fail ("zip directory is damaged");
 
             for (int i = 0; i < zip.getNumEntries(); ++i)
                 if (zip.getEntry (i)->filename != entries[(size_t) i].name)
-                    return Result::fail ("zip directory is damaged");
+                    fail ("zip directory is damaged");
 
-            if (auto r = fs::makeFolders (step.folder, true); r.failed())
-                return r;
+            check (fs::makeFolders (step.folder, true));
 
-            fs::FolderLock lock;
-            Folder folder;
+            LockedFolder folder (step.folder, step.bundleName);
+            enter (folder, step);
 
-            if (auto r = enter (step.folder, step.bundleName, lock, folder); r.failed())
-                return r;
+            Staging staging (folder);
+            const auto outcome = attempt (
+                [&]
+                {
+                    stage (zip, entries, staging);
+                    swap (folder, staging);
+                    folder.sync();
+                });
 
-            std::string stagingName;
+            if (const auto finished = staging.finish(); finished.failed())
+                fail (outcome.wasOk() ? "installed, but " + finished.getErrorMessage()
+                                      : combine (outcome, finished).getErrorMessage());
 
-            if (auto r = fs::makeUniqueFolder (folder.fd, stagingPrefix (step.bundleName), stagingName); r.failed())
-                return Result::fail ("cannot write in " + folder.path + ": " + r.getErrorMessage());
-
-            const auto stagingPath = folder.pathOf (stagingName);
-            fs::Descriptor staging;
-            auto result = fs::openFolderAt (folder.fd, stagingName.c_str(), stagingPath, staging);
-
-            if (result.wasOk())
-                result = stage (zip, entries, stagingPath, staging.get());
-
-            if (result.wasOk())
-                result = swap (folder, staging.get(), stagingName);
-
-            if (result.wasOk())
-                result = fs::sync (folder.fd, folder.path);
-
-            // Whatever happened, the staging folder goes: it holds the new bundle
-            // after a failure, or the old one after success. Should a failed
-            // plain-rename swap have left the bundle path empty, a complete
-            // bundle from it is put back first.
-            staging.close();
-
-            if (auto r = resolveStaging (folder, stagingName); r.failed())
-                return result.wasOk() ? Result::fail ("installed, but " + r.getErrorMessage()) : combine (result, r);
-
-            return result;
+            check (outcome);
         }
     } // namespace
 
     //==============================================================================
     juce::Result runStep (const Step& step, Mode mode)
     {
+        auto timed = step;
+
+        if (timed.lockDeadline == std::chrono::steady_clock::time_point {})
+            timed.lockDeadline = std::chrono::steady_clock::now() + lockWait;
+
         // One private copy of the archive per step, in both modes; freed on return.
         juce::MemoryBlock archive;
         copyArchive (step.archiveData, step.archiveSize, archive);
@@ -636,7 +821,14 @@ namespace ot::install
         if (step.folder == juce::File() || ! isBundleName (step.bundleName))
             return Result::fail ("no destination");
 
-        return mode == Mode::install ? install (step, archive) : uninstall (step);
+        return attempt (
+            [&]
+            {
+                if (mode == Mode::install)
+                    install (timed, archive);
+                else
+                    uninstall (timed);
+            });
     }
 
     juce::Result recover (const juce::File& folder, const juce::String& bundleName)
@@ -644,37 +836,106 @@ namespace ot::install
         if (folder == juce::File() || ! isBundleName (bundleName))
             return Result::fail ("no destination");
 
-        fs::Kind kind {};
+        return attempt (
+            [&]
+            {
+                fs::Kind kind {};
+                check (fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), kind, true));
 
-        if (auto r = fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), kind, true); r.failed())
-            return r;
+                // Start-up never creates a format folder. A folder another
+                // instance is working in is left to that instance; the next step
+                // here recovers under the lock.
+                if (kind != fs::Kind::folder)
+                    return;
 
-        // Start-up never creates a format folder.
-        if (kind != fs::Kind::folder)
-            return Result::ok();
+                LockedFolder locked (folder, bundleName);
 
-        // A folder another instance is working in is left to that instance;
-        // the next step here recovers under the lock.
-        fs::FolderLock lock;
-        bool busy = false;
+                if (locked.tryLock())
+                    recoverLocked (locked);
+            });
+    }
 
-        if (auto r = lock.tryAcquire (folder, busy); r.failed() || busy)
-            return r;
+    juce::Result emptyTrash (const juce::File& folder, const juce::String& bundleName,
+                             const std::function<bool()>& shouldStop)
+    {
+        if (folder == juce::File() || ! isBundleName (bundleName))
+            return Result::fail ("no destination");
 
-        Folder locked;
+        return attempt (
+            [&]
+            {
+                fs::Kind kind {};
+                check (fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), kind, true));
 
-        if (auto r = attach (lock, folder, bundleName, locked); r.failed())
-            return r;
+                if (kind != fs::Kind::folder)
+                    return;
 
-        return recoverLocked (locked);
+                const auto path = folder.getFullPathName();
+                fs::Descriptor dir;
+                fs::Mount mount;
+                std::vector<std::string> names;
+                check (fs::openFolder (folder, dir));
+                check (fs::mountOf (dir.get(), mount));
+                check (fs::listFolder (dir.get(), names, path));
+
+                const auto prefix = trashPrefix (bundleName);
+                auto outcome = Result::ok();
+
+                for (const auto& name : names)
+                {
+                    if (! hasOurName (name, prefix))
+                        continue;
+
+                    const auto trashPath = path + "/" + juce::String::fromUTF8 (name.c_str());
+                    fs::Descriptor trash;
+                    std::vector<std::string> entries;
+
+                    if (auto r = attempt (
+                            [&]
+                            {
+                                check (fs::openFolderAt (dir.get(), name.c_str(), trashPath, trash));
+                                check (fs::listFolder (trash.get(), entries, trashPath));
+                            });
+                        r.failed())
+                    {
+                        outcome = combine (outcome, r);
+                        continue;
+                    }
+
+                    // Entry by entry, so that a stop request waits for one
+                    // leftover at most.
+                    for (const auto& entry : entries)
+                    {
+                        if (shouldStop && shouldStop())
+                            return;
+
+                        outcome = combine (outcome,
+                                           fs::removeTree (trash.get(), entry.c_str(), mount,
+                                                           trashPath + "/" + juce::String::fromUTF8 (entry.c_str())));
+                    }
+
+                    trash.close();
+
+                    if (::unlinkat (dir.get(), name.c_str(), AT_REMOVEDIR) != 0)
+                        outcome = combine (outcome, fs::failure ("cannot remove " + trashPath));
+                }
+
+                check (outcome);
+            });
     }
 
     std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode)
     {
         std::vector<juce::Result> results;
+        const auto deadline = std::chrono::steady_clock::now() + lockWait;
 
-        for (const auto& step : steps)
+        for (auto step : steps)
+        {
+            if (step.lockDeadline == std::chrono::steady_clock::time_point {})
+                step.lockDeadline = deadline;
+
             results.push_back (runStep (step, mode));
+        }
 
         return results;
     }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
+#include <functional>
 #include <vector>
 
 // Installs and removes plug-in bundles. No GUI here: the installer view hands
@@ -22,31 +24,51 @@ namespace ot::install
         juce::String bundleName; // e.g. "Pellum.vst3", the archive's single top-level entry
         const void* archiveData = nullptr;
         size_t archiveSize = 0;
+
+        // Until when the step waits for another instance's lock on the
+        // folder; unset, lockWait from the step's start. A run gives all its
+        // steps one deadline, so that no other instance holds it longer.
+        std::chrono::steady_clock::time_point lockDeadline {};
     };
 
+    constexpr std::chrono::seconds lockWait { 5 };
+
     // One step holds an advisory lock on its format folder: a second instance
-    // waits for it, then runs its own step. Under the lock it first recovers
-    // what interrupted steps left (see recover), then:
+    // waits for it until the step's lock deadline, then fails with nothing
+    // changed. Under the lock it first recovers what interrupted steps left
+    // (see recover), then:
     //
     // Uninstall: removes the bundle path (a link as a link); nothing there is
     // success. Install: unpacks the archive into a hidden staging folder
     // inside the format folder (created if missing), checks and syncs every
     // file and folder written, and only then exchanges the old bundle for the
     // new one in one rename and syncs the format folder. The bundle path holds
-    // a complete bundle, old or new, at every moment. The archive must hold
-    // nothing but the bundle. Neither mode descends into another file system:
-    // a mount point in the bundle fails the step before anything is removed.
-    // A failed install leaves the old bundle as it was. Each call makes its
-    // own copy of the archive and frees it on return.
+    // a complete bundle, old or new, at every moment where the file system
+    // can exchange two entries. The archive must hold nothing but the bundle.
+    // Both modes check that the old bundle can be removed before anything
+    // changes: no mount point, no immutable or append-only file, nothing of
+    // another user in a sticky folder. A failed step leaves the old bundle as
+    // it was. Each call makes its own copy of the archive and frees it on
+    // return.
     juce::Result runStep (const Step& step, Mode mode);
 
     // Resolves the staging folders that killed or cut-off steps left in the
     // folder: a bundle missing from its path but complete in a leftover is put
-    // back, everything else there is removed. Never creates the folder, and
-    // leaves a folder alone while another instance holds its lock.
+    // back, and every other leftover is moved into a trash folder there (a
+    // rename, so it is quick whatever the leftovers hold); emptyTrash deletes
+    // them later. A leftover that cannot be moved (another user's) stays and
+    // blocks nothing. Never creates the folder, and leaves a folder alone while
+    // another instance holds its lock.
     juce::Result recover (const juce::File& folder, const juce::String& bundleName);
 
-    // Runs the steps in order, one archive copy at a time.
+    // Deletes the trash folders of this bundle in the folder, entry by entry,
+    // until shouldStop says so. What cannot be deleted stays for the next
+    // time. Needs no lock: nothing in a trash folder is ever used again.
+    juce::Result emptyTrash (const juce::File& folder, const juce::String& bundleName,
+                             const std::function<bool()>& shouldStop = {});
+
+    // Runs the steps in order, one archive copy at a time; steps without a
+    // lock deadline share one, lockWait from the start of the run.
     std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode);
 
     // True only when there was at least one step and every one succeeded.

@@ -47,6 +47,7 @@ namespace
 
             const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]);
             const auto result = ot::install::recover (folder, ot::formats::bundleName (i));
+            ot::install::emptyTrash (folder, ot::formats::bundleName (i));
             ok = ok && result.wasOk();
             std::cout << ot::formats::bundleName (i) << ": "
                       << (result.wasOk() ? "recovered" : "FAILED " + result.getErrorMessage()) << std::endl;
@@ -75,6 +76,12 @@ namespace
             std::cout << step.bundleName << ": "
                       << (results.back().wasOk() ? "ok" : "FAILED " + results.back().getErrorMessage()) << std::endl;
         }
+
+        // As the window does after the card; its outcome is no step's.
+        for (size_t i = 0; i < ot::formats::count; ++i)
+            if (folders[(int) i] != "-")
+                ot::install::emptyTrash (juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]),
+                                         ot::formats::bundleName (i));
 
         return ot::install::allSucceeded (results) ? 0 : 1;
     }

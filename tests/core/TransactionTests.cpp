@@ -4,6 +4,7 @@
 // real processes are the shell tests' (tests/transaction).
 
 #include "EngineTestSupport.h"
+#include "core/TrashCollector.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -31,13 +32,34 @@ namespace
             return bundle.getChildFile ("Contents/x86_64-linux/Pellum.so").loadFileAsString();
         }
 
-        static juce::StringArray stagingIn (const juce::File& folder)
+        static juce::StringArray namesIn (const juce::File& folder, const juce::String& pattern)
         {
             juce::StringArray names;
-            for (const auto& e : juce::RangedDirectoryIterator (folder, false, ".Pellum.vst3.staging-*",
-                                                                juce::File::findFilesAndDirectories))
+            for (const auto& e :
+                 juce::RangedDirectoryIterator (folder, false, pattern, juce::File::findFilesAndDirectories))
                 names.add (e.getFile().getFileName());
+            names.sort (false);
             return names;
+        }
+
+        static juce::StringArray stagingIn (const juce::File& folder)
+        {
+            return namesIn (folder, ".Pellum.vst3.staging-*");
+        }
+
+        static juce::StringArray trashIn (const juce::File& folder) { return namesIn (folder, ".Pellum.vst3.trash-*"); }
+
+        // chattr on a path; false where the file system has no such flags.
+        static bool setAttribute (const juce::File& f, const char* change)
+        {
+            return shell (juce::String ("chattr ") + change + " " + quoted (f) + " 2>/dev/null") == 0;
+        }
+
+        void TearDown() override
+        {
+            // Pinned files would outlive the temporary HOME.
+            shell ("chattr -R -i -a " + quoted (home) + " 2>/dev/null");
+            TempHome::TearDown();
         }
     };
 
@@ -112,6 +134,11 @@ TEST_F (Transaction, RecoveryPutsBackOnlyACompleteBundleIntoAnEmptyPath)
         const auto bundle = folder.getChildFile ("Pellum.vst3");
         EXPECT_EQ (bundle.exists() ? markerOf (bundle) : juce::String(), juce::String (c.expected));
         EXPECT_EQ (stagingIn (folder), juce::StringArray (".Pellum.vst3.staging-toolong"));
+        EXPECT_EQ (trashIn (folder).size(), 1);
+
+        EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+        EXPECT_TRUE (trashIn (folder).isEmpty());
+        EXPECT_EQ (bundle.exists() ? markerOf (bundle) : juce::String(), juce::String (c.expected));
         EXPECT_TRUE (folder.getChildFile (".Other.vst3.staging-abcdef/new").isDirectory());
         EXPECT_EQ (folder.getChildFile ("notes.txt").loadFileAsString(), "keep");
     }
@@ -135,6 +162,7 @@ TEST_F (Transaction, EveryStepRecoversFirst)
     makeBundle (folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/partial"), "half");
     EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::install).wasOk());
     EXPECT_TRUE (stagingIn (folder).isEmpty());
+    EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
     EXPECT_EQ (snapshot (folder),
                plainUnpack (BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize, home.getChildFile ("reference")));
 }
@@ -232,5 +260,146 @@ TEST_F (Transaction, MountPointInTheBundleFailsTheStepAndKeepsEverything)
             EXPECT_EQ (snapshot (folder), before);
             EXPECT_TRUE (stagingIn (folder).isEmpty());
         }
+    }
+}
+
+//==============================================================================
+// An old bundle that could not be removed completely: an immutable or
+// append-only file, an immutable folder. Both modes fail before anything
+// changes: the old bundle as it was, and no staging or trash left.
+TEST_F (Transaction, UnremovableOldBundleFailsBothModesBeforeAnythingChanges)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "chattr needs root";
+
+    struct Case
+    {
+        const char* name;
+        const char* path; // below the bundle
+        const char* change;
+    };
+
+    const Case cases[] = {
+        { "immutable file", "Contents/x86_64-linux/Pellum.so", "+i" },
+        { "append-only file", "Contents/x86_64-linux/Pellum.so", "+a" },
+        { "immutable folder", "Contents", "+i" },
+    };
+
+    int checked = 0;
+
+    for (const auto mode : { Mode::install, Mode::uninstall })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (mode == Mode::install ? ", install" : ", uninstall"));
+            const auto folder = home.getChildFile (".vst3");
+            shell ("chattr -R -i -a " + quoted (folder) + " 2>/dev/null");
+            folder.deleteRecursively();
+            makeBundle (folder.getChildFile ("Pellum.vst3"), "installed");
+
+            if (! setAttribute (folder.getChildFile ("Pellum.vst3").getChildFile (c.path), c.change))
+                GTEST_SKIP() << "this file system has no chattr " << c.change;
+
+            const auto before = snapshot (folder);
+            const auto outcome = Engine::runStep (step (folder, 0), mode);
+            Engine::emptyTrash (folder, "Pellum.vst3");
+
+            EXPECT_FALSE (outcome.wasOk());
+            EXPECT_EQ (snapshot (folder), before);
+            EXPECT_TRUE (stagingIn (folder).isEmpty());
+            EXPECT_TRUE (trashIn (folder).isEmpty());
+            ++checked;
+        }
+    }
+
+    EXPECT_EQ (checked, 6);
+}
+
+// A leftover that cannot be removed (an immutable file in it) blocks no step:
+// install, uninstall and install again all succeed, and it stays aside.
+TEST_F (Transaction, LeftoverThatCannotBeRemovedBlocksNoStep)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "chattr needs root";
+
+    const auto folder = home.getChildFile (".vst3");
+    const auto leftover = folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/partial");
+    makeBundle (leftover, "half");
+
+    if (! setAttribute (leftover.getChildFile ("Contents/x86_64-linux/Pellum.so"), "+i"))
+        GTEST_SKIP() << "this file system has no immutable flag";
+
+    for (const auto mode : { Mode::install, Mode::uninstall, Mode::install })
+    {
+        const auto outcome = Engine::runStep (step (folder, 0), mode);
+        EXPECT_TRUE (outcome.wasOk()) << outcome.getErrorMessage();
+        EXPECT_FALSE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+        EXPECT_EQ (folder.getChildFile ("Pellum.vst3").isDirectory(), mode == Mode::install);
+    }
+
+    EXPECT_TRUE (stagingIn (folder).isEmpty());
+    EXPECT_EQ (trashIn (folder).size(), 1);
+}
+
+// A thousand leftovers: the recovery only moves them, all into one trash
+// folder, and leaves the bundle alone; the collector deletes them after.
+TEST_F (Transaction, ThousandLeftoversGoIntoOneTrashFolder)
+{
+    const auto folder = home.getChildFile (".vst3");
+    makeBundle (folder.getChildFile ("Pellum.vst3"), "installed");
+    constexpr int count = 1000;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto name = ".Pellum.vst3.staging-" + juce::String (100000 + i);
+        ASSERT_TRUE (folder.getChildFile (name + "/partial").createDirectory().wasOk());
+        ASSERT_TRUE (folder.getChildFile (name + "/partial/Pellum.so").replaceWithText ("half"));
+    }
+
+    EXPECT_TRUE (Engine::recover (folder, "Pellum.vst3").wasOk());
+    EXPECT_TRUE (stagingIn (folder).isEmpty());
+    const auto trash = trashIn (folder);
+    ASSERT_EQ (trash.size(), 1);
+    EXPECT_EQ (namesIn (folder.getChildFile (trash[0]), "*").size(), count);
+    EXPECT_EQ (markerOf (folder.getChildFile ("Pellum.vst3")), "installed");
+
+    {
+        ot::install::TrashCollector collector;
+        collector.collect ({ { folder, "Pellum.vst3" } });
+
+        for (int i = 0; i < 600 && ! collector.isIdle(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+
+        EXPECT_TRUE (collector.isIdle());
+    }
+
+    EXPECT_EQ (namesIn (folder, "*"), juce::StringArray ("Pellum.vst3"));
+}
+
+// Another instance that holds the folder and does not let go (a stopped
+// process) holds a step up until the step's deadline only; the step then
+// fails with nothing changed.
+TEST_F (Transaction, AStuckInstanceHoldsAStepUpUntilItsDeadlineOnly)
+{
+    const auto folder = home.getChildFile (".vst3");
+    makeBundle (folder.getChildFile ("Pellum.vst3"), "installed");
+    makeBundle (folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/partial"), "in use");
+    const auto before = snapshot (folder);
+    OtherInstance other (folder);
+
+    for (const auto mode : { Mode::install, Mode::uninstall })
+    {
+        using Clock = std::chrono::steady_clock;
+        auto s = step (folder, 0);
+        const auto start = Clock::now();
+        s.lockDeadline = start + std::chrono::milliseconds (800);
+
+        const auto outcome = Engine::runStep (s, mode);
+        const auto took = Clock::now() - start;
+
+        EXPECT_FALSE (outcome.wasOk());
+        EXPECT_GE (took, std::chrono::milliseconds (800));
+        EXPECT_LT (took, std::chrono::milliseconds (3000));
+        EXPECT_EQ (snapshot (folder), before);
     }
 }

@@ -10,16 +10,64 @@
 # bundle path may be empty for an instant, and the recovery alone (as at the
 # installer's start-up) must put a complete bundle back.
 #
-# Usage: kill_sweep_test.sh [format...]     (default: vst3 clap lv2)
+# With --fs bindfs the folders lie on a bindfs mount, a FUSE file system
+# that refuses renameat2's flags by itself: one pass, with nothing injected.
+# With --fs overlay they lie on an overlayfs without redirect_dir whose
+# lower layer holds the old bundle, which can then be neither moved nor
+# exchanged: the old bundle is removed in place before the new one moves in,
+# and the recovery must finish that. Both need root.
+#
+# Every sweep counts its kills and requires as many as the clean run's trace
+# found occurrences.
+#
+# Usage: kill_sweep_test.sh [--fs bindfs|overlay] [format...]   (default: vst3 clap lv2)
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 command -v strace >/dev/null || skip "strace is not installed"
-make_refs
+fs=plain
+if [[ "${1:-}" == --fs ]]; then
+    fs="$2"
+    shift 2
+fi
 swept=("${formats[@]}")
 (($#)) && swept=("$@")
 
+case "$fs" in
+plain) ;;
+bindfs)
+    (($(id -u) == 0)) || skip "mounting bindfs needs root"
+    command -v bindfs >/dev/null || skip "bindfs is not installed"
+    mkdir -p "$scratch/back" "$scratch/home"
+    bindfs --no-allow-other "$scratch/back" "$scratch/home" 2>"$scratch/mount.log" ||
+        skip "cannot mount bindfs here: $(cat "$scratch/mount.log")"
+    tx_undo+=("fusermount -u $(printf %q "$scratch/home") || umount -l $(printf %q "$scratch/home")")
+    ;;
+overlay)
+    (($(id -u) == 0)) || skip "mounting overlayfs needs root"
+    grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null || true
+    grep -qw overlay /proc/filesystems || skip "this kernel has no overlayfs"
+    tx_undo+=("umount $(printf %q "$scratch/home") || umount -l $(printf %q "$scratch/home")")
+    # The old bundle in the lower layer, the upper layer empty: mounted anew
+    # for each run, as a live system or a container starts.
+    reset_folder()
+    {
+        local f="$1" folder="$2" lower="$scratch/lower/${2#"$scratch/home/"}"
+        umount "$scratch/home" 2>/dev/null
+        rm -rf "$scratch/lower" "$scratch/upper" "$scratch/work"
+        mkdir -p "$lower" "$scratch/upper" "$scratch/work" "$scratch/home"
+        cp -a "$refs/old/$f/$(bundle_name "$f")" "$lower/"
+        mount -t overlay overlay -o "lowerdir=$scratch/lower,upperdir=$scratch/upper,workdir=$scratch/work,redirect_dir=off" \
+            "$scratch/home" 2>"$scratch/mount.log" || skip "cannot mount overlayfs here: $(cat "$scratch/mount.log")"
+    }
+    ;;
+*) fail "unknown file system $fs" ;;
+esac
+make_refs
+
 calls=(rename renameat renameat2 mkdir mkdirat unlink unlinkat rmdir fsync)
-runs=0
+runs=0 expected=0
+passes=(atomic fallback)
+[[ "$fs" != plain ]] && passes=(native)
 
 sweep()
 {
@@ -36,6 +84,7 @@ sweep()
         reset_folder "$f" "$folder"
         # shellcheck disable=SC2046
         total="$(count_calls "$call" "${extra[@]}" -- "$tool" engine install $(only "$f" "$folder"))"
+        expected=$((expected + total))
         for ((n = 1; n <= total; n++)); do
             what="$f $pass: kill at $call #$n of $total"
             reset_folder "$f" "$folder"
@@ -48,7 +97,7 @@ sweep()
             ) >/dev/null 2>&1
             runs=$((runs + 1))
 
-            if [[ "$pass" == fallback ]]; then
+            if [[ "$pass" != atomic ]]; then
                 # shellcheck disable=SC2046
                 "$tool" engine recover $(only "$f" "$folder") >/dev/null || fail "$what: the recovery failed"
                 [[ -z "$(leftovers "$folder")" ]] || fail "$what: the recovery left $(leftovers "$folder")"
@@ -63,8 +112,10 @@ sweep()
 }
 
 for f in "${swept[@]}"; do
-    sweep "$f" atomic
-    sweep "$f" fallback
+    for pass in "${passes[@]}"; do
+        sweep "$f" "$pass"
+    done
 done
 
-echo "kill sweep: $runs kills, every one left a complete bundle"
+((runs > 0 && runs == expected)) || fail "$runs kills, but the clean runs' traces found $expected occurrences"
+echo "kill sweep ($fs): $runs kills, every one left a complete bundle"

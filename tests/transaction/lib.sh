@@ -68,8 +68,12 @@ tree_sig()
 # utimensat was forgiven can still be compared by content.
 tree_times() { [[ -e "$1" ]] && find "$1" -type f -printf '%P %T@\n' | LC_ALL=C sort; }
 
-# Staging folders the engine left in a format folder.
-leftovers() { find "$1" -mindepth 1 -maxdepth 1 -name ".$OT_PRODUCT_NAME*.staging-*" -printf '%f\n' 2>/dev/null; }
+# Staging and trash folders the engine left in a format folder.
+leftovers()
+{
+    find "$1" -mindepth 1 -maxdepth 1 \( -name ".$OT_PRODUCT_NAME*.staging-*" -o -name ".$OT_PRODUCT_NAME*.trash-*" \) \
+        -printf '%f\n' 2>/dev/null
+}
 
 # An installed bundle unlike anything in the archives.
 make_old_bundle()

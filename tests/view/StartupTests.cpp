@@ -1,5 +1,6 @@
 #include "MainComponent.h"
 #include "TempHome.h"
+#include "ViewDriver.h"
 
 using Startup = TempHome;
 
@@ -19,7 +20,8 @@ TEST_F (Startup, SelectsExactlyTheFormatsWhoseBundlesExist)
 
 // An install killed after its bundle was complete but before it was in place,
 // and one killed while unpacking: the start-up puts the complete bundle back
-// (so its row shows it) and removes the rest, creating no folder.
+// (so its row shows it) and moves the rest out of the way, creating no
+// folder; the rest is deleted once the view has drawn its first frame.
 TEST_F (Startup, ResolvesWhatAnInterruptedInstallLeft)
 {
     const auto complete = makeFolder (".vst3/.Pellum.vst3.staging-Ab12Cd/new/Contents/x86_64-linux");
@@ -30,10 +32,22 @@ TEST_F (Startup, ResolvesWhatAnInterruptedInstallLeft)
     EXPECT_TRUE (view.isSelected (0));
     EXPECT_EQ (home.getChildFile (".vst3/Pellum.vst3/Contents/x86_64-linux/Pellum.so").loadFileAsString(), "library");
     EXPECT_FALSE (view.isSelected (1));
-    EXPECT_EQ (listing (home.getChildFile (".vst3")).size(), 4)
-        << listing (home.getChildFile (".vst3")).joinIntoString (", ");
-    EXPECT_TRUE (listing (home.getChildFile (".clap")).isEmpty());
+    EXPECT_FALSE (home.getChildFile (".clap/.Pellum.clap.staging-Ef34Gh").exists());
     EXPECT_FALSE (home.getChildFile (".lv2").exists());
+
+    const auto settled = [this]
+    { return listing (home.getChildFile (".vst3")).size() == 4 && listing (home.getChildFile (".clap")).isEmpty(); };
+
+    ot::driver::pump (300);
+    EXPECT_FALSE (settled()) << "deleted before the first frame";
+
+    (void) view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+
+    for (int i = 0; i < 50 && ! settled(); ++i)
+        ot::driver::pump (100);
+
+    EXPECT_TRUE (settled()) << listing (home.getChildFile (".vst3")).joinIntoString (", ") << " | "
+                            << listing (home.getChildFile (".clap")).joinIntoString (", ");
 }
 
 TEST_F (Startup, NothingInstalledSelectsNothingAndCreatesNothing)

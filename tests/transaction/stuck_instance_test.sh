@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Another instance that holds the format folders and does not let go (a
+# stopped process, SIGSTOP, holding each folder's lock): a click on INSTALL
+# with all three formats selected must show its card within 10 s, amber,
+# with nothing changed on disk; the window must not freeze longer than that.
+# Once the other instance is gone, the same click installs (green).
+# Usage: stuck_instance_test.sh /path/to/ot_installer
+EXE="$1"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e_lib.sh"
+
+command -v python3 >/dev/null || skip "python3 is not installed"
+
+# A process that takes the folder's lock as an instance does, and keeps it.
+hold_lock()
+{
+    python3 -c 'import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)
+fcntl.flock(fd, fcntl.LOCK_EX)
+open(sys.argv[2], "w").close()
+time.sleep(600)' "$1" "$2" &
+}
+e2e_home
+declare -A before=()
+holders=()
+for fmt in VST3 CLAP LV2; do
+    folder="$GUI_HOME/${folder_of[$fmt]}"
+    mkdir -p "$folder"
+    make_old_bundle "$folder" "$fmt"
+    before[$fmt]="$(tree_listing "$folder")"
+    hold_lock "$folder" "$GUI_HOME/held.$fmt"
+    holders+=($!)
+    e2e_undo+=("kill -CONT $! ; kill $!")
+done
+for fmt in VST3 CLAP LV2; do
+    gui_until 5 test -e "$GUI_HOME/held.$fmt" || fail "no lock taken on the $fmt folder"
+    rm "$GUI_HOME/held.$fmt"
+done
+for pid in "${holders[@]}"; do
+    kill -STOP "$pid" || fail "no lock holder $pid"
+done
+
+e2e_launch
+select_only VST3 CLAP LV2
+wait_card_gone
+start="$(date +%s%N)"
+press INSTALL
+colour=none
+while (($(date +%s%N) - start < 10000000000)); do
+    snap
+    colour="$(card_colour)"
+    [[ "$colour" != none ]] && break
+    sleep 0.1
+done
+took_ms=$((($(date +%s%N) - start) / 1000000))
+[[ "$colour" == amber ]] || fail "card after ${took_ms} ms: $colour, want amber within 10 s"
+echo "held by a stopped instance: amber card after ${took_ms} ms"
+
+for fmt in VST3 CLAP LV2; do
+    folder="$GUI_HOME/${folder_of[$fmt]}"
+    [[ "$(tree_listing "$folder")" == "${before[$fmt]}" ]] || fail "$fmt folder changed while another instance held it"
+done
+
+for pid in "${holders[@]}"; do
+    kill -CONT "$pid"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+done
+select_only VST3 CLAP LV2
+card="$(run_install)"
+[[ "$card" == green ]] || fail "once the other instance is gone: $card card, want green"
+echo "once the other instance is gone: green card"
