@@ -13,6 +13,8 @@ add_library(ot_core STATIC
     src/core/Product.h
     src/core/SharedSettings.cpp
     src/core/SharedSettings.h
+    src/core/WindowPlacement.cpp
+    src/core/WindowPlacement.h
     src/core/XmlGuard.cpp
     src/core/XmlGuard.h
     src/core/ZipDirectory.cpp

@@ -258,6 +258,65 @@ gui_ocr()
     tesseract "$prepared" - --psm 7 2>/dev/null | tr '\n' ' ' | sed 's/ *$//'
 }
 
+# Every hit area of the view, drawn in the square of `side` pixels at (ox, oy)
+# of a client area w by h, lies inside that area and answers the pointer;
+# SELECT ALL lights while pressed, and INSTALL then installs every format
+# into $GUI_HOME.
+# Usage: gui_expect_view_answers <window id> ox oy side w h
+gui_expect_view_answers()
+{
+    local wid="$1" ox="$2" oy="$3" side="$4" w="$5" h="$6"
+    local X Y WIDTH HEIGHT SCREEN WINDOW areas entry name centre spot idle lit cx cy sx sy bundle
+    local shot="$GUI_STATE/answers.png"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    _answers_px() { echo $((ox + side * $1 / 1000)); }
+    _answers_py() { echo $((oy + side * $1 / 1000)); }
+    _answers_at() { xdotool mousemove $((X + $(_answers_px "$1"))) $((Y + $(_answers_py "$2"))); sleep 0.3; }
+    _answers_snap() { gui_shot "$wid" "$shot"; }
+    _answers_probe() { gui_expect_pixel "$shot" "$(_answers_px "$1")" "$(_answers_py "$2")" "$3" "$4"; }
+
+    _answers_snap
+    # Every hit area lies inside the client area and answers the pointer:
+    # name | centre x, y | probe x, y (tenths of units) | idle | hovered
+    areas=(
+        "EULA|90 785|50 785|5e5c5c|848181"
+        "MANUAL|205 785|165 785|5e5c5c|848181"
+        "WEBSITE|320 785|280 785|5e5c5c|848181"
+        "SUPPORT|435 785|395 785|5e5c5c|848181"
+        "INSTALL|910 785|867 785|5e5c5c|848181"
+        "VST3|265 350|450 310|474545|5e5c5c"
+        "CLAP|735 350|920 310|474545|5e5c5c"
+        "LV2|265 470|450 430|474545|5e5c5c"
+    )
+    for entry in "${areas[@]}"; do
+        IFS='|' read -r name centre spot idle lit <<< "$entry"
+        read -r cx cy <<< "$centre"
+        read -r sx sy <<< "$spot"
+        ((X + $(_answers_px "$cx") < X + w && Y + $(_answers_py "$cy") < Y + h)) || fail "$name lies outside the client area"
+        gui_expect_pixel "$shot" "$(_answers_px "$sx")" "$(_answers_py "$sy")" "$idle" "$name, idle"
+        _answers_at "$cx" "$cy"
+        _answers_snap
+        _answers_probe "$sx" "$sy" "$lit" "$name, under the pointer"
+    done
+
+    # SELECT ALL lights only while pressed; then INSTALL installs every format.
+    _answers_at 880 245
+    xdotool mousedown 1
+    sleep 0.3
+    _answers_snap
+    xdotool mouseup 1
+    _answers_probe 810 235 86cf7a "SELECT ALL, pressed"
+    _answers_at 910 785
+    xdotool click 1
+    for _ in $(seq 50); do
+        [[ -d "$GUI_HOME/.vst3/Pellum.vst3" && -f "$GUI_HOME/.clap/Pellum.clap" && -d "$GUI_HOME/.lv2/Pellum.lv2" ]] && break
+        sleep 0.1
+    done
+    for bundle in .vst3/Pellum.vst3 .clap/Pellum.clap .lv2/Pellum.lv2; do
+        [[ -e "$GUI_HOME/$bundle" ]] || fail "INSTALL did not install $bundle"
+    done
+}
+
 gui_cleanup()
 {
     # Programs started from $(gui_start) are recorded in a file: a subshell
