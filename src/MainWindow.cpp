@@ -44,7 +44,10 @@ void MainWindow::placeOnDesktop (juce::ComponentPeer& peer)
     const auto desktop = ot::x11::readDesktop (&peer);
     const auto box =
         ot::placement::place (desktop, juce::roundToInt (getWidth() * scale), juce::roundToInt (minimumSide * scale));
-    const auto physical = juce::Rectangle<int> (box.x, box.y, box.width, box.height);
+    // With the default (north-west) gravity the window manager puts the top
+    // left of its frame where the window asks to be.
+    const auto physical =
+        juce::Rectangle<int> (box.x - desktop.frame.left, box.y - desktop.frame.top, box.width, box.height);
 
     setBounds (juce::Desktop::getInstance().getDisplays().physicalToLogical (physical));
     squareSide = getWidth();

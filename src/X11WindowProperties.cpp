@@ -15,36 +15,43 @@ namespace ot::x11
             return Atoms::getCreating (display, name);
         }
 
-        // The framework answers a ping by sending it back to the root window
-        // with an empty event mask, which delivers it to no client at all:
-        // the window manager never hears the answer. Its sends pass through
-        // this one, which gives a ping's answer the mask the window manager
-        // listens with.
-        decltype (juce::X11Symbols::xSendEvent) frameworkSendEvent = nullptr;
+        // The framework's own answer to a ping goes to the root window with
+        // an empty event mask, which delivers it to no client, and it knows
+        // the ping only when the atom existed before it started (on a fresh
+        // server it does not). Every event it reads passes through here
+        // instead, which answers a ping the way the window manager listens.
+        decltype (juce::X11Symbols::xNextEvent) frameworkNextEvent = nullptr;
         Atom protocolsAtom = None, pingAtom = None;
 
-        Status sendEventHeardByWindowManager (::Display* display, ::Window window, Bool propagate, long mask,
-                                              XEvent* event)
+        int nextEventAnsweringPings (::Display* display, XEvent* event)
         {
-            if (mask == NoEventMask && event != nullptr && event->type == ClientMessage
-                && event->xclient.message_type == protocolsAtom && (Atom) event->xclient.data.l[0] == pingAtom
-                && window == juce::X11Symbols::getInstance()->xDefaultRootWindow (display))
-                mask = SubstructureNotifyMask | SubstructureRedirectMask;
+            const auto result = frameworkNextEvent (display, event);
 
-            return frameworkSendEvent (display, window, propagate, mask, event);
+            if (event->type == ClientMessage && event->xclient.message_type == protocolsAtom
+                && event->xclient.format == 32 && (Atom) event->xclient.data.l[0] == pingAtom)
+            {
+                auto* x11 = juce::X11Symbols::getInstance();
+                const auto root = x11->xDefaultRootWindow (display);
+                auto reply = *event;
+                reply.xclient.window = root;
+                x11->xSendEvent (display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+                x11->xFlush (display);
+            }
+
+            return result;
         }
 
         void answerPings (::Display* display)
         {
             auto* x11 = juce::X11Symbols::getInstance();
 
-            if (frameworkSendEvent != nullptr)
+            if (frameworkNextEvent != nullptr)
                 return;
 
             protocolsAtom = atomNamed (display, "WM_PROTOCOLS");
             pingAtom = atomNamed (display, "_NET_WM_PING");
-            frameworkSendEvent = x11->xSendEvent;
-            x11->xSendEvent = sendEventHeardByWindowManager;
+            frameworkNextEvent = x11->xNextEvent;
+            x11->xNextEvent = nextEventAnsweringPings;
         }
 
         void setUtf8Property (::Display* display, ::Window window, const char* name, const juce::String& text)
@@ -88,7 +95,7 @@ namespace ot::x11
         if (startupId.isNotEmpty())
             setUtf8Property (display, window, "_NET_STARTUP_ID", startupId);
 
-        // The framework lists only these two, though it handles the ping.
+        // The framework lists only the first two.
         Atom protocols[] = { atomNamed (display, "WM_TAKE_FOCUS"), atomNamed (display, "WM_DELETE_WINDOW"),
                              atomNamed (display, "_NET_WM_PING") };
         x11->xChangeProperty (display, window, atomNamed (display, "WM_PROTOCOLS"), XA_ATOM, 32, PropModeReplace,

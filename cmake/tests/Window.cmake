@@ -21,3 +21,11 @@ ot_add_test(window.links LABEL window TIMEOUT 120 SERIAL
 # restore through the frame's own buttons, and an install while maximised.
 ot_add_test(window.maximise LABEL window TIMEOUT 120 SERIAL
     COMMAND "${ot_gui_tests}/maximise_test.sh" "$<TARGET_FILE:ot_installer>")
+
+# What the desktop reads off the window (name, icon, ping, startup
+# notification), where it opens on two monitors, and a small screen with a
+# panel: each on an X server of its own.
+foreach(mode properties monitors small)
+    ot_add_test(window.desktop.${mode} LABEL window TIMEOUT 180 SERIAL
+        COMMAND "${ot_gui_tests}/desktop_test.sh" "$<TARGET_FILE:ot_installer>" ${mode})
+endforeach()

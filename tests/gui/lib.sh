@@ -10,12 +10,13 @@
 # that parallel runs never race for a number) and sets GUI_XVFB_DISPLAY
 # (":N") and GUI_XVFB_PID. The server takes clients once it has told the
 # number. -noreset: a client that connects as the last one leaves must not
-# find the server resetting. The caller stops it.
+# find the server resetting. The caller stops it. Optional argument: the
+# screen's size (default 1280x1024).
 gui_start_xvfb()
 {
-    local numberfile n=""
+    local numberfile n="" screen="${1:-1280x1024}"
     numberfile="$(mktemp /tmp/ot-xvfb-display.XXXXXX)"
-    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "${screen}x24" -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
     GUI_XVFB_PID=$!
     for _ in $(seq 200); do
         read -r n < "$numberfile" && [[ -n "$n" ]] && break
@@ -299,13 +300,14 @@ gui_expect_view_answers()
         _answers_probe "$sx" "$sy" "$lit" "$name, under the pointer"
     done
 
-    # SELECT ALL lights only while pressed; then INSTALL installs every format.
+    # SELECT ALL lights only while pressed (probed beside its text, clear of
+    # its rounded corners at any size); then INSTALL installs every format.
     _answers_at 880 245
     xdotool mousedown 1
     sleep 0.3
     _answers_snap
     xdotool mouseup 1
-    _answers_probe 810 235 86cf7a "SELECT ALL, pressed"
+    _answers_probe 807 245 86cf7a "SELECT ALL, pressed"
     _answers_at 910 785
     xdotool click 1
     for _ in $(seq 50); do
