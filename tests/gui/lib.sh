@@ -267,9 +267,13 @@ gui_ocr()
 gui_expect_view_answers()
 {
     local wid="$1" ox="$2" oy="$3" side="$4" w="$5" h="$6"
-    local X Y WIDTH HEIGHT SCREEN WINDOW areas entry name centre spot idle lit cx cy sx sy bundle
+    local X Y geometry areas entry name centre spot idle lit cx cy sx sy bundle
     local shot="$GUI_STATE/answers.png"
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    # The client area's own position: xdotool's is off by the frame under
+    # some window managers.
+    geometry="$(gui_geometry "$wid")" || fail "the window is gone"
+    X="${geometry#*+}" && X="${X%+*}"
+    Y="${geometry##*+}"
     _answers_px() { echo $((ox + side * $1 / 1000)); }
     _answers_py() { echo $((oy + side * $1 / 1000)); }
     _answers_at() { xdotool mousemove $((X + $(_answers_px "$1"))) $((Y + $(_answers_py "$2"))); sleep 0.3; }
