@@ -15,6 +15,8 @@ add_library(ot_core STATIC
     src/core/SharedSettings.h
     src/core/TrashCollector.cpp
     src/core/TrashCollector.h
+    src/core/WindowPlacement.cpp
+    src/core/WindowPlacement.h
     src/core/XmlGuard.cpp
     src/core/XmlGuard.h
     src/core/ZipDirectory.cpp

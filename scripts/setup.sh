@@ -13,7 +13,7 @@ packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     zip unzip fakeroot openssl librsvg2-bin
-    xvfb xdotool imagemagick x11-utils openbox
+    xvfb xdotool imagemagick x11-utils x11-xserver-utils python3-xlib openbox
     lilv-utils liblilv-dev lv2-dev qtractor
     tesseract-ocr tesseract-ocr-eng
     strace sordi clang-format wmctrl e2fsprogs procps util-linux socat bindfs

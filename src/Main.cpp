@@ -1,6 +1,8 @@
 #include "MainComponent.h"
 #include "core/Product.h"
+#include "DisplayProbe.h"
 #include "MainWindow.h"
+#include "X11WindowProperties.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -18,9 +20,12 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // Taken before anything can be started that would inherit it.
+        const auto startupId = ot::x11::takeStartupId();
+
         // Started without a desktop (over ssh, from a script): say so and
         // leave before anything is built or written.
-        if (const auto problem = MainWindow::findDisplayProblem(); problem.isNotEmpty())
+        if (const auto problem = ot::display::findProblem(); problem.isNotEmpty())
         {
             std::cerr << getApplicationName() << ": " << problem << std::endl;
             setApplicationReturnValue (1);
@@ -28,7 +33,7 @@ public:
             return;
         }
 
-        mainWindow = std::make_unique<MainWindow> (getApplicationName());
+        mainWindow = std::make_unique<MainWindow> (getApplicationName(), startupId);
     }
 
     void shutdown() override { mainWindow = nullptr; }

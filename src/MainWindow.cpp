@@ -1,13 +1,12 @@
 #include "MainWindow.h"
 
 #include "MainComponent.h"
+#include "X11Monitors.h"
+#include "X11SizeHints.h"
+#include "X11WindowProperties.h"
+#include "core/WindowPlacement.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
-
-MainWindow::MainWindow (const juce::String& name)
+MainWindow::MainWindow (const juce::String& name, const juce::String& startupId)
     : DocumentWindow (name,
                       juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (
                           juce::ResizableWindow::backgroundColourId),
@@ -24,66 +23,37 @@ MainWindow::MainWindow (const juce::String& name)
     squareSide = getWidth();
     addToDesktop();
 
+    if (auto* peer = getPeer())
+    {
+        placeOnDesktop (*peer);
+        ot::x11::describeWindow (*peer, name, startupId);
+    }
+
     // The window manager reads the hints when the window first maps.
     takeOverSizeHints();
     setVisible (true);
+
+    if (auto* peer = getPeer())
+        ot::x11::completeStartup (*peer, startupId);
+}
+
+void MainWindow::placeOnDesktop (juce::ComponentPeer& peer)
+{
+    // Still unmapped: moving it now costs no extra map.
+    const auto scale = peer.getPlatformScaleFactor();
+    const auto desktop = ot::x11::readDesktop (&peer);
+    const auto box =
+        ot::placement::place (desktop, juce::roundToInt (getWidth() * scale), juce::roundToInt (minimumSide * scale));
+    // With the default (north-west) gravity the window manager puts the top
+    // left of its frame where the window asks to be.
+    const auto physical =
+        juce::Rectangle<int> (box.x - desktop.frame.left, box.y - desktop.frame.top, box.width, box.height);
+
+    setBounds (juce::Desktop::getInstance().getDisplays().physicalToLogical (physical));
+    squareSide = getWidth();
 }
 
 MainWindow::~MainWindow() = default;
-
-juce::String MainWindow::findDisplayProblem()
-{
-    // Xlib tells why a display would not open on stderr, once per attempt
-    // and over several lines: catch that, to give the reason in one line.
-    juce::String reason;
-    int caught[2] = { -1, -1 };
-    const auto savedStderr = ::dup (STDERR_FILENO);
-
-    // Non-blocking: Xlib has written all it will by the time the display is
-    // known, and a child started meanwhile may still hold the pipe.
-    if (savedStderr >= 0 && ::pipe2 (caught, O_CLOEXEC | O_NONBLOCK) == 0)
-        ::dup2 (caught[1], STDERR_FILENO);
-
-    const auto opened = juce::XWindowSystem::getInstance()->getDisplay() != nullptr;
-
-    if (caught[0] >= 0)
-    {
-        std::fflush (stderr);
-        ::dup2 (savedStderr, STDERR_FILENO);
-        ::close (caught[1]);
-
-        juce::MemoryBlock text;
-        char buffer[512];
-        for (ssize_t n; (n = ::read (caught[0], buffer, sizeof (buffer))) > 0;)
-            text.append (buffer, (size_t) n);
-
-        ::close (caught[0]);
-        for (const auto& line : juce::StringArray::fromLines (text.toString()))
-        {
-            if (line.trim().isNotEmpty())
-            {
-                reason = line.trim();
-                break;
-            }
-        }
-    }
-
-    if (savedStderr >= 0)
-        ::close (savedStderr);
-
-    if (opened)
-        return {};
-
-    // The framework falls back to ":0.0" when DISPLAY is unset or empty.
-    const juce::String named (std::getenv ("DISPLAY"));
-    auto problem = named.isEmpty() ? juce::String ("cannot open the X display \":0.0\" (DISPLAY is not set)")
-                                   : "cannot open the X display \"" + named + "\" named by DISPLAY";
-
-    if (reason.isNotEmpty())
-        problem << ": " << reason;
-
-    return problem;
-}
 
 void MainWindow::closeButtonPressed()
 {
@@ -150,10 +120,33 @@ void MainWindow::paint (juce::Graphics& g)
 
     // Before the first paint into a new back buffer (the first, and again
     // after every few idle seconds, when the framework drops it) the
-    // framework's repaint manager sets the window's bounds once more, which
-    // rewrites the hints, and then paints: this runs right after it.
-    if (! sizeHintsInPlace())
-        takeOverSizeHints();
+    // framework's repaint manager sets the peer's bounds once more, and its
+    // setBounds rewrites WM_NORMAL_HINTS with the size limits alone: no
+    // aspect, no position. No resized() or moved() follows, as nothing
+    // changed, so this is the one place that sees it: put the hints back.
+    if (auto* peer = getPeer(); peer != nullptr && isUsingNativeTitleBar())
+    {
+        const auto scale = peer->getPlatformScaleFactor();
+
+        if (! ot::x11::squareSizeHintsInPlace (*peer, juce::roundToInt (minimumSide * scale),
+                                               juce::roundToInt (maximumSide * scale)))
+            takeOverSizeHints();
+    }
+
+    // The icon is decoded from the full-size art, which the first frame
+    // need not wait for.
+    if (! iconAsked)
+    {
+        iconAsked = true;
+        juce::Component::SafePointer<MainWindow> self (this);
+        juce::MessageManager::callAsync (
+            [self]
+            {
+                if (self != nullptr)
+                    if (auto* peer = self->getPeer())
+                        ot::x11::setProductIcon (*peer);
+            });
+    }
 }
 
 void MainWindow::squareUp()
@@ -174,32 +167,7 @@ void MainWindow::squareUp()
 bool MainWindow::isHeldByWindowManager() const
 {
     auto* peer = getPeer();
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-    if (peer == nullptr || display == nullptr)
-        return false;
-
-    using juce::XWindowSystemUtilities::Atoms;
-    const auto window = (::Window) peer->getNativeHandle();
-    const Atom held[] = { Atoms::getIfExists (display, "_NET_WM_STATE_MAXIMIZED_VERT"),
-                          Atoms::getIfExists (display, "_NET_WM_STATE_MAXIMIZED_HORZ"),
-                          Atoms::getIfExists (display, "_NET_WM_STATE_FULLSCREEN") };
-
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    juce::XWindowSystemUtilities::GetXProperty state (display, window, Atoms::getIfExists (display, "_NET_WM_STATE"), 0,
-                                                      64, false, XA_ATOM);
-
-    if (! state.success || state.actualFormat != 32 || state.data == nullptr)
-        return false;
-
-    const auto* atoms = juce::unalignedPointerCast<const long*> (state.data);
-    const auto* end = atoms + state.numItems;
-
-    return std::any_of (atoms, end,
-                        [&held] (long atom) {
-                            return atom != None
-                                   && std::find (std::begin (held), std::end (held), (Atom) atom) != std::end (held);
-                        });
+    return peer != nullptr && ot::x11::isHeldByWindowManager (*peer);
 }
 
 void MainWindow::takeOverSizeHints()
@@ -220,58 +188,10 @@ void MainWindow::takeOverSizeHints()
 
     peer->setConstrainer (nullptr);
 
-    auto* x11 = juce::X11Symbols::getInstance();
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-    if (x11 == nullptr || display == nullptr)
-        return;
-
     const auto scale = peer->getPlatformScaleFactor();
-    const auto physical = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
-
-    if (auto* hints = x11->xAllocSizeHints())
-    {
-        hints->flags = USPosition | USSize | PMinSize | PMaxSize | PAspect;
-        hints->x = physical.getX();
-        hints->y = physical.getY();
-        hints->width = physical.getWidth();
-        hints->height = physical.getHeight();
-        hints->min_width = hints->min_height = juce::roundToInt (minimumSide * scale);
-        hints->max_width = hints->max_height = juce::roundToInt (maximumSide * scale);
-        hints->min_aspect.x = hints->min_aspect.y = 1;
-        hints->max_aspect.x = hints->max_aspect.y = 1;
-
-        {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            x11->xSetWMNormalHints (display, (::Window) peer->getNativeHandle(), hints);
-        }
-
-        x11->xFree (hints);
-    }
-}
-
-bool MainWindow::sizeHintsInPlace() const
-{
-    auto* peer = getPeer();
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-    if (peer == nullptr || display == nullptr || ! isUsingNativeTitleBar())
-        return true;
-
-    // WM_NORMAL_HINTS as stored: flags, x, y, width, height, min width and
-    // height, max width and height, increments, min aspect, max aspect, ...
-    juce::XWindowSystemUtilities::ScopedXLock lock;
-    juce::XWindowSystemUtilities::GetXProperty stored (display, (::Window) peer->getNativeHandle(), XA_WM_NORMAL_HINTS,
-                                                       0, 18, false, XA_WM_SIZE_HINTS);
-
-    if (! stored.success || stored.actualFormat != 32 || stored.numItems < 15 || stored.data == nullptr)
-        return false;
-
-    const auto* v = juce::unalignedPointerCast<const long*> (stored.data);
-    const long wanted = PMinSize | PMaxSize | PAspect;
-    const auto scale = peer->getPlatformScaleFactor();
-
-    return (v[0] & wanted) == wanted && v[5] == juce::roundToInt (minimumSide * scale) && v[5] == v[6]
-           && v[7] == juce::roundToInt (maximumSide * scale) && v[7] == v[8] && v[11] == v[12] && v[13] == v[14]
-           && v[11] > 0 && v[13] > 0;
+    ot::x11::SquareSizeHints hints;
+    hints.bounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
+    hints.minSide = juce::roundToInt (minimumSide * scale);
+    hints.maxSide = juce::roundToInt (maximumSide * scale);
+    ot::x11::writeSizeHints (*peer, hints);
 }

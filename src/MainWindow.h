@@ -6,7 +6,8 @@
 class MainWindow final : public juce::DocumentWindow
 {
 public:
-    explicit MainWindow (const juce::String& name);
+    // startupId: the launcher's DESKTOP_STARTUP_ID, told when the window is up.
+    MainWindow (const juce::String& name, const juce::String& startupId);
     ~MainWindow() override;
 
     void closeButtonPressed() override;
@@ -19,15 +20,13 @@ public:
     static constexpr int minimumSide = 128;
     static constexpr int maximumSide = 32768;
 
-    // Why no window can be shown (no X display could be opened), as one line
-    // naming the display tried; empty when there is a display.
-    static juce::String findDisplayProblem();
-
 private:
+    void placeOnDesktop (juce::ComponentPeer&);
     void squareUp();
     void takeOverSizeHints();
-    bool sizeHintsInPlace() const;
     bool isHeldByWindowManager() const;
+
+    bool iconAsked = false;
 
     // The last square size, so a resize from outside keeps the side the
     // user changed most.

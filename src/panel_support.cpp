@@ -34,10 +34,17 @@ void panel_support::resized()
 
 juce::String panel_support::getAboutText() const
 {
-    return juce::String ("The Orvane Tessik Plugin Manager v") + ot::product::installerVersion
-           + " cross-platform installater. \nFeel free to drop us a line if you have any suggestions or questions "
-             "concerning its use. You can edit the default installation paths in the text file found at "
-           + settingsPath + "/PluginManagerSettings.txt";
+    const auto intro = juce::String ("The Orvane Tessik Plugin Manager v") + ot::product::installerVersion
+                       + " cross-platform installater. \nFeel free to drop us a line if you have any suggestions or "
+                         "questions concerning its use. ";
+
+    // No folder: the home's name is not valid UTF-8, so no path shown here
+    // would be the real one.
+    if (settingsPath.isEmpty())
+        return intro + "The settings file cannot be used, because the name of your home folder is not valid UTF-8.";
+
+    return intro + "You can edit the default installation paths in the text file found at " + settingsPath
+           + "/PluginManagerSettings.txt";
 }
 
 void panel_support::paint (juce::Graphics& g)

@@ -3,6 +3,7 @@ add_executable(ot_core_tests
     tests/common/TempHome.h
     tests/core/EngineTestSupport.h
     tests/core/InstallEngineTests.cpp
+    tests/core/PlacementTests.cpp
     tests/core/SettingsTests.cpp
     tests/core/TransactionTests.cpp)
 

@@ -1,9 +1,11 @@
 #include "LinkOpener.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -11,10 +13,14 @@ namespace ot
 {
     namespace
     {
-        // The opener's path, looked up here: after fork only async-signal-safe
-        // calls are allowed, and the PATH search of execvp is not one.
-        std::string findOnPath (const char* name)
+        // The path of a program, looked up here: after fork only
+        // async-signal-safe calls are allowed, and the PATH search of execvp
+        // is not one. A name with a slash is taken as it stands.
+        std::string findProgram (const char* name)
         {
+            if (std::strchr (name, '/') != nullptr)
+                return ::access (name, X_OK) == 0 ? std::string (name) : std::string();
+
             const auto* path = std::getenv ("PATH");
             const std::string dirs = path != nullptr && *path != 0 ? path : "/usr/local/bin:/usr/bin:/bin";
 
@@ -37,6 +43,17 @@ namespace ot
         }
     } // namespace
 
+    const std::vector<const char*>& linkOpeners()
+    {
+        // The desktop's opener first, then the browsers the framework's own
+        // opener falls back to, in its order.
+        static const std::vector<const char*> names { "xdg-open",      "/etc/alternatives/x-www-browser",
+                                                      "firefox",       "mozilla",
+                                                      "google-chrome", "chromium-browser",
+                                                      "opera",         "konqueror" };
+        return names;
+    }
+
     bool openLink (const juce::URL& link)
     {
         return openLink (link.toString (true));
@@ -44,13 +61,39 @@ namespace ot
 
     bool openLink (const juce::String& link)
     {
-        const auto opener = findOnPath ("xdg-open");
         const std::string text = link.toStdString();
 
-        if (opener.empty() || text.empty())
+        if (text.empty())
             return false;
 
-        char* const argv[] = { const_cast<char*> ("xdg-open"), const_cast<char*> (text.c_str()), nullptr };
+        std::string opener;
+        const char* openerName = nullptr;
+
+        for (const auto* name : linkOpeners())
+        {
+            opener = findProgram (name);
+
+            if (! opener.empty())
+            {
+                openerName = name;
+                break;
+            }
+        }
+
+        if (opener.empty())
+            return false;
+
+        // A launcher's startup id belongs to this program's window, not to
+        // whatever the opener starts.
+        std::vector<char*> env;
+        for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+            if (std::strncmp (*entry, "DESKTOP_STARTUP_ID=", 19) != 0)
+                env.push_back (*entry);
+        env.push_back (nullptr);
+
+        const auto* base = std::strrchr (openerName, '/');
+        char* const argv[] = { const_cast<char*> (base != nullptr ? base + 1 : openerName),
+                               const_cast<char*> (text.c_str()), nullptr };
 
         const auto child = ::fork();
 
@@ -67,7 +110,7 @@ namespace ot
             {
                 ::setsid();
                 ::closefrom (3);
-                ::execve (opener.c_str(), argv, environ);
+                ::execve (opener.c_str(), argv, env.data());
                 ::_exit (127);
             }
 

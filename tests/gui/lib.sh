@@ -10,12 +10,13 @@
 # that parallel runs never race for a number) and sets GUI_XVFB_DISPLAY
 # (":N") and GUI_XVFB_PID. The server takes clients once it has told the
 # number. -noreset: a client that connects as the last one leaves must not
-# find the server resetting. The caller stops it.
+# find the server resetting. The caller stops it. Optional argument: the
+# screen's size (default 1280x1024).
 gui_start_xvfb()
 {
-    local numberfile n=""
+    local numberfile n="" screen="${1:-1280x1024}"
     numberfile="$(mktemp /tmp/ot-xvfb-display.XXXXXX)"
-    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "${screen}x24" -nolisten tcp 3>"$numberfile" >/dev/null 2>&1 &
     GUI_XVFB_PID=$!
     for _ in $(seq 200); do
         read -r n < "$numberfile" && [[ -n "$n" ]] && break
@@ -256,6 +257,70 @@ gui_ocr()
     convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -colorspace Gray -auto-level \
         -resize 400% -negate -threshold 50% -bordercolor white -border 20 "$prepared"
     tesseract "$prepared" - --psm 7 2>/dev/null | tr '\n' ' ' | sed 's/ *$//'
+}
+
+# Every hit area of the view, drawn in the square of `side` pixels at (ox, oy)
+# of a client area w by h, lies inside that area and answers the pointer;
+# SELECT ALL lights while pressed, and INSTALL then installs every format
+# into $GUI_HOME.
+# Usage: gui_expect_view_answers <window id> ox oy side w h
+gui_expect_view_answers()
+{
+    local wid="$1" ox="$2" oy="$3" side="$4" w="$5" h="$6"
+    local X Y geometry areas entry name centre spot idle lit cx cy sx sy bundle
+    local shot="$GUI_STATE/answers.png"
+    # The client area's own position: xdotool's is off by the frame under
+    # some window managers.
+    geometry="$(gui_geometry "$wid")" || fail "the window is gone"
+    X="${geometry#*+}" && X="${X%+*}"
+    Y="${geometry##*+}"
+    _answers_px() { echo $((ox + side * $1 / 1000)); }
+    _answers_py() { echo $((oy + side * $1 / 1000)); }
+    _answers_at() { xdotool mousemove $((X + $(_answers_px "$1"))) $((Y + $(_answers_py "$2"))); sleep 0.3; }
+    _answers_snap() { gui_shot "$wid" "$shot"; }
+    _answers_probe() { gui_expect_pixel "$shot" "$(_answers_px "$1")" "$(_answers_py "$2")" "$3" "$4"; }
+
+    _answers_snap
+    # Every hit area lies inside the client area and answers the pointer:
+    # name | centre x, y | probe x, y (tenths of units) | idle | hovered
+    areas=(
+        "EULA|90 785|50 785|5e5c5c|848181"
+        "MANUAL|205 785|165 785|5e5c5c|848181"
+        "WEBSITE|320 785|280 785|5e5c5c|848181"
+        "SUPPORT|435 785|395 785|5e5c5c|848181"
+        "INSTALL|910 785|867 785|5e5c5c|848181"
+        "VST3|265 350|450 310|474545|5e5c5c"
+        "CLAP|735 350|920 310|474545|5e5c5c"
+        "LV2|265 470|450 430|474545|5e5c5c"
+    )
+    for entry in "${areas[@]}"; do
+        IFS='|' read -r name centre spot idle lit <<< "$entry"
+        read -r cx cy <<< "$centre"
+        read -r sx sy <<< "$spot"
+        ((X + $(_answers_px "$cx") < X + w && Y + $(_answers_py "$cy") < Y + h)) || fail "$name lies outside the client area"
+        gui_expect_pixel "$shot" "$(_answers_px "$sx")" "$(_answers_py "$sy")" "$idle" "$name, idle"
+        _answers_at "$cx" "$cy"
+        _answers_snap
+        _answers_probe "$sx" "$sy" "$lit" "$name, under the pointer"
+    done
+
+    # SELECT ALL lights only while pressed (probed beside its text, clear of
+    # its rounded corners at any size); then INSTALL installs every format.
+    _answers_at 880 245
+    xdotool mousedown 1
+    sleep 0.3
+    _answers_snap
+    xdotool mouseup 1
+    _answers_probe 807 245 86cf7a "SELECT ALL, pressed"
+    _answers_at 910 785
+    xdotool click 1
+    for _ in $(seq 50); do
+        [[ -d "$GUI_HOME/.vst3/Pellum.vst3" && -f "$GUI_HOME/.clap/Pellum.clap" && -d "$GUI_HOME/.lv2/Pellum.lv2" ]] && break
+        sleep 0.1
+    done
+    for bundle in .vst3/Pellum.vst3 .clap/Pellum.clap .lv2/Pellum.lv2; do
+        [[ -e "$GUI_HOME/$bundle" ]] || fail "INSTALL did not install $bundle"
+    done
 }
 
 gui_cleanup()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Link clicks with an opener that fails: each click starts xdg-open once,
 # with the link as its one argument; no opener is left behind as a zombie
-# child of the program, and nothing changes on screen.
+# child of the program, and nothing changes on screen. Then with no xdg-open
+# on PATH: the first known browser takes the link, the same way, and does
+# not inherit the launcher's startup id.
 # Usage: links_test.sh /path/to/ot_installer
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/lib.sh"
@@ -73,5 +75,57 @@ zombies="$(ps --ppid "$pid" -o pid=,stat=,args= | awk '$2 ~ /^Z/' || true)"
 [[ -z "$zombies" ]] || fail "zombie children after 2 s: $zombies"
 kill -0 "$pid" || fail "the program died"
 echo "children now: $(ps --ppid "$pid" -o pid=,stat=,args= | wc -l)"
+kill "$pid"
+gui_wait_exit "$pid" >/dev/null || fail "the program did not end"
+
+# No xdg-open: a PATH of two stub browsers, firefox before konqueror in the
+# fallback order. A browser given by path comes before both.
+if [[ -e /etc/alternatives/x-www-browser ]]; then
+    echo "SKIP: /etc/alternatives/x-www-browser exists and would take the links"
+    exit 77
+fi
+browsers="$GUI_STATE/browsers"
+mkdir -p "$browsers"
+for name in firefox konqueror; do
+    cat > "$browsers/$name" <<STUB
+#!/bin/sh
+printf '%s|%s|%s|%s\n' "$name" "\${DESKTOP_STARTUP_ID-unset}" "\$#" "\$*" >> "$GUI_STATE/browsed"
+STUB
+    chmod +x "$browsers/$name"
+done
+
+xdotool mousemove 1270 1010
+# Started as from a launcher: the startup id must not reach the browser.
+cat > "$GUI_STATE/launch" <<LAUNCH
+#!/bin/sh
+PATH="$browsers" DESKTOP_STARTUP_ID="links-test_TIME0" exec "$exe"
+LAUNCH
+chmod +x "$GUI_STATE/launch"
+wid="$(gui_start "$GUI_STATE/launch")"
+pid="$(gui_last_pid)"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+at 192 471
+rest
+gui_shot "$wid" "$GUI_HOME/before2.png"
+click 123 471
+click 192 471
+click 123 471
+rest
+gui_shot "$wid" "$GUI_HOME/after2.png"
+changed="$(compare -metric AE -fuzz 2% "$GUI_HOME/before2.png" "$GUI_HOME/after2.png" null: 2>&1 || true)"
+[[ "$changed" == 0 ]] || fail "$changed pixels changed after clicks taken by a browser"
+for _ in $(seq 40); do
+    (($(wc -l < "$GUI_STATE/browsed" 2>/dev/null || echo 0) >= 3)) && break
+    sleep 0.1
+done
+[[ "$(grep -cxF "firefox|unset|$manual" "$GUI_STATE/browsed")" == 2 ]] \
+    || fail "MANUAL without xdg-open: $(cat "$GUI_STATE/browsed" 2>/dev/null)"
+[[ "$(grep -cxF "firefox|unset|$website" "$GUI_STATE/browsed")" == 1 ]] \
+    || fail "WEBSITE without xdg-open: $(cat "$GUI_STATE/browsed" 2>/dev/null)"
+[[ "$(wc -l < "$GUI_STATE/browsed")" == 3 ]] || fail "browser calls: $(cat "$GUI_STATE/browsed")"
+sleep 1
+zombies="$(ps --ppid "$pid" -o pid=,stat=,args= | awk '$2 ~ /^Z/' || true)"
+[[ -z "$zombies" ]] || fail "zombie children after browser runs: $zombies"
+kill -0 "$pid" || fail "the program died"
 
 echo "links test: ok"

@@ -129,45 +129,7 @@ fi
 version="$(gui_ocr "$shot" "$(px 40)" "$(py 895)" $((side * 92 / 100)) $((side * 4 / 100)))"
 [[ "$(tr -cd '0-9.' <<< "$version")" == "1.0.5" ]] || fail "version label reads '$version'"
 
-# Every hit area lies inside the client area and answers the pointer:
-# name | centre x, y | probe x, y (tenths of units) | idle | hovered
-areas=(
-    "EULA|90 785|50 785|5e5c5c|848181"
-    "MANUAL|205 785|165 785|5e5c5c|848181"
-    "WEBSITE|320 785|280 785|5e5c5c|848181"
-    "SUPPORT|435 785|395 785|5e5c5c|848181"
-    "INSTALL|910 785|867 785|5e5c5c|848181"
-    "VST3|265 350|450 310|474545|5e5c5c"
-    "CLAP|735 350|920 310|474545|5e5c5c"
-    "LV2|265 470|450 430|474545|5e5c5c"
-)
-for entry in "${areas[@]}"; do
-    IFS='|' read -r name centre spot idle lit <<< "$entry"
-    read -r cx cy <<< "$centre"
-    read -r sx sy <<< "$spot"
-    ((X + $(px "$cx") < X + w && Y + $(py "$cy") < Y + h)) || fail "$name lies outside the client area"
-    gui_expect_pixel "$shot" "$(px "$sx")" "$(py "$sy")" "$idle" "$name, idle"
-    at "$cx" "$cy"
-    snap
-    probe "$sx" "$sy" "$lit" "$name, under the pointer"
-done
-
-# SELECT ALL lights only while pressed; then INSTALL installs every format.
-at 880 245
-xdotool mousedown 1
-sleep 0.3
-snap
-xdotool mouseup 1
-probe 810 235 86cf7a "SELECT ALL, pressed"
-at 910 785
-xdotool click 1
-for _ in $(seq 50); do
-    [[ -d "$GUI_HOME/.vst3/Pellum.vst3" && -f "$GUI_HOME/.clap/Pellum.clap" && -d "$GUI_HOME/.lv2/Pellum.lv2" ]] && break
-    sleep 0.1
-done
-for bundle in .vst3/Pellum.vst3 .clap/Pellum.clap .lv2/Pellum.lv2; do
-    [[ -e "$GUI_HOME/$bundle" ]] || fail "INSTALL in the maximised window did not install $bundle"
-done
+gui_expect_view_answers "$wid" "$ox" "$oy" "$side" "$w" "$h"
 echo "maximised: nine hit areas answer, and the install ran"
 
 # ---- Restored -----------------------------------------------------------------

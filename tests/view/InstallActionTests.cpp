@@ -188,6 +188,14 @@ TEST_F (InstallActions, HomeThatCannotBeNamedInstallsNowhere)
         click (view, "SELECT_ALL");
         click (view, "INSTALL");
         EXPECT_EQ (reported (view), false);
+
+        // The support page names no file at all rather than a false one.
+        click (view, "SUPPORT");
+        const auto about = view.getSupportPanel()->getAboutText();
+        EXPECT_FALSE (about.contains ("PluginManagerSettings.txt")) << about;
+        EXPECT_TRUE (about.endsWith ("The settings file cannot be used, because the name of your home folder is not "
+                                     "valid UTF-8."))
+            << about;
     }
 
     for (const auto& path : atRoot)

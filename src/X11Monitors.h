@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/WindowPlacement.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ot::x11
+{
+    // The desktop as a new window meets it, in physical pixels: the screen,
+    // its monitors (RandR's, or Xinerama's where RandR names none), the work
+    // area on the current desktop, the pointer, and the frame the window
+    // manager will put around this peer's window (asked for before the
+    // window is mapped; none without a window manager).
+    placement::Desktop readDesktop (juce::ComponentPeer* unmappedPeer);
+} // namespace ot::x11

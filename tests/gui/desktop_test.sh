@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The window as the desktop meets it.
+#   properties  its name in UTF-8, the icon at every size (drawn from the
+#               art: same coverage), a ping answered where the window
+#               manager hears it, and the launcher's startup completed
+#   monitors    one screen split into monitors of 1280 and 1920: the window
+#               opens centred on the one under the pointer, with and without
+#               a window manager
+#   small       1024x600 with a 32-pixel dock under openbox: the whole frame
+#               inside the work area, and every control answers
+# Usage: desktop_test.sh /path/to/ot_installer properties|monitors|small
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/lib.sh"
+
+exe="$1"
+mode="$2"
+client="$here/x11_client.py"
+art="$here/../../resources/ot_kelto.png"
+
+if ! /usr/bin/python3 -c 'import Xlib' 2>/dev/null; then
+    echo "SKIP: python3-xlib is missing (scripts/setup.sh installs it)"
+    exit 77
+fi
+gui_fresh_home
+
+# A screen of the given size for this test alone.
+own_screen()
+{
+    [[ -n "${GUI_XVFB_PID:-}" ]] && gui_pids+=("$GUI_XVFB_PID")
+    gui_start_xvfb "$1" || fail "no Xvfb at $1"
+    export DISPLAY="$GUI_XVFB_DISPLAY"
+}
+
+# Starts the program with these environment settings ("NAME=value" ...).
+start_with()
+{
+    {
+        echo '#!/bin/sh'
+        printf 'exec env'
+        printf ' %q' "$@" "$exe"
+        echo
+    } > "$GUI_STATE/launch"
+    chmod +x "$GUI_STATE/launch"
+    gui_start "$GUI_STATE/launch"
+}
+
+stop_last()
+{
+    local pid
+    pid="$(gui_last_pid)"
+    kill "$pid"
+    gui_wait_exit "$pid" >/dev/null || fail "the program did not end"
+}
+
+case "$mode" in
+properties)
+    "$client" startup-listener "$GUI_STATE/startup" &
+    gui_pids+=($!)
+    gui_until 5 grep -q listening "$GUI_STATE/startup" 2>/dev/null || fail "the startup listener did not start"
+
+    id='desktop-test "launcher" \1_TIME42'
+    wid="$(start_with "DESKTOP_STARTUP_ID=$id")"
+
+    protocols="$(xprop -id "$wid" WM_PROTOCOLS)"
+    [[ "$protocols" == *_NET_WM_PING* ]] || fail "no _NET_WM_PING in $protocols"
+    name="$(xprop -id "$wid" _NET_WM_NAME)"
+    [[ "$name" == '_NET_WM_NAME(UTF8_STRING) = "ot_installer"' ]] || fail "$name"
+
+    "$client" ping "$wid" >/dev/null || fail "the ping was not answered to the root window"
+
+    # The message as the startup-notification format quotes the id.
+    want='remove: ID="desktop-test \"launcher\" \\1_TIME42"'
+    gui_until 5 grep -qxF "$want" "$GUI_STATE/startup" || fail "no '$want' in: $(cat "$GUI_STATE/startup")"
+    [[ "$(grep -c '^remove:' "$GUI_STATE/startup")" == 1 ]] || fail "messages: $(cat "$GUI_STATE/startup")"
+
+    # The icon comes after the first frame.
+    gui_until 5 eval '"$client" icon "$wid" > "$GUI_STATE/icon" 2>/dev/null' || fail "no _NET_WM_ICON"
+    sizes="$(awk '{printf "%s ", $1}' "$GUI_STATE/icon")"
+    [[ "$sizes" == "16 32 48 64 128 " ]] || fail "icon sizes: $sizes"
+    coverage="$(convert "$art" -alpha extract -format '%[fx:mean]' info:)"
+    awk -v want="$coverage" '{ d = $2 - want; if (d < -0.03 || d > 0.03) { print "size " $1 ": coverage " $2 ", the art " want; bad = 1 } }
+        END { exit bad }' "$GUI_STATE/icon" || fail "the icon is not the art"
+    echo "properties: name, ping, startup, icon ($sizes) ok"
+    ;;
+
+monitors)
+    own_screen 3200x1080
+    xrandr --setmonitor ot-left 1280/338x1080/285+0+0 none >/dev/null
+    xrandr --setmonitor ot-right 1920/508x1080/285+1280+0 none >/dev/null
+    xrandr --listmonitors | grep -q ot-right || fail "xrandr made no monitors: $(xrandr --listmonitors)"
+
+    # pointer x, y | the monitor's left and right edge
+    cases=("640 540|0 1280" "2240 540|1280 3200" "5 1075|0 1280" "1280 0|1280 3200" "1279 900|0 1280")
+    placed=0
+    for wm in none openbox; do
+        [[ "$wm" == openbox ]] && gui_start_openbox
+        for entry in "${cases[@]}"; do
+            IFS='|' read -r pointer edges <<< "$entry"
+            read -r x y <<< "$pointer"
+            read -r left right <<< "$edges"
+            xdotool mousemove "$x" "$y"
+            wid="$(gui_start "$exe")"
+            geometry="$(gui_geometry "$wid")"
+            [[ "$geometry" =~ ^([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || fail "geometry $geometry"
+            w="${BASH_REMATCH[1]}" h="${BASH_REMATCH[2]}" gx="${BASH_REMATCH[3]}"
+            [[ "${w}x$h" == 600x600 ]] || fail "$wm, pointer at $pointer: window is ${w}x$h"
+            centre=$((gx + w / 2))
+            ((centre >= left && centre < right)) \
+                || fail "$wm, pointer at $pointer: window at $geometry, centre $centre off the monitor $left..$right"
+            # Centred on it: the same room on both sides, within the frame.
+            room=$(((gx - left) - (right - gx - w)))
+            ((room >= -4 && room <= 4)) || fail "$wm, pointer at $pointer: window at $geometry is not centred"
+            placed=$((placed + 1))
+            stop_last
+        done
+    done
+    ((placed == 10)) || fail "placed $placed windows, want 10"
+    echo "monitors: $placed windows on the monitor under the pointer"
+    ;;
+
+small)
+    own_screen 1024x600
+    gui_start_openbox
+    "$client" dock 32 > "$GUI_STATE/dock" &
+    gui_pids+=($!)
+    gui_until 5 eval '[[ "$(xprop -root _NET_WORKAREA)" == *"0, 0, 1024, 568"* ]]' \
+        || fail "the dock reserved no strut: $(xprop -root _NET_WORKAREA)"
+
+    xdotool mousemove 500 300
+    wid="$(gui_start "$exe")"
+    geometry="$(gui_geometry "$wid")"
+    [[ "$geometry" =~ ^([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || fail "geometry $geometry"
+    w="${BASH_REMATCH[1]}" h="${BASH_REMATCH[2]}" gx="${BASH_REMATCH[3]}" gy="${BASH_REMATCH[4]}"
+    read -r fl fr ft fb <<< "$(xprop -id "$wid" _NET_FRAME_EXTENTS | tr -cs '0-9' ' ')"
+    [[ -n "$fb" ]] || fail "openbox gave no frame extents"
+    ((w == h)) || fail "window is ${w}x$h"
+    ((gx - fl >= 0 && gy - ft >= 0 && gx + w + fr <= 1024 && gy + h + fb <= 568)) \
+        || fail "frame ($fl $fr $ft $fb around $geometry) leaves the work area 1024x568"
+    # The largest square that fits: the frame fills the height.
+    ((h == 568 - ft - fb)) || fail "window is ${w}x$h; $((568 - ft - fb)) would fit"
+    echo "small: $geometry, frame $fl $fr $ft $fb"
+
+    xdotool mousemove 1000 590
+    sleep 0.3
+    gui_expect_view_answers "$wid" 0 0 "$w" "$w" "$h"
+    echo "small: every control answers"
+    ;;
+
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
+echo "desktop test ($mode): ok"
