@@ -11,20 +11,20 @@ add_executable(ot_power_cut tests/transaction/power_cut.c)
 # The sweeps fail system calls of the whole process, the sanitizers' own
 # included (their exit-time checks abort on a failed read): not under them.
 if(NOT OT_SANITIZE)
-    ot_add_test(transaction.kill_sweep LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
+    ot_add_test(transaction.kill_sweep LABEL transaction TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
         COMMAND "${ot_tx}/kill_sweep_test.sh")
     # Every occurrence for the one-file CLAP bundle; every third for the VST3
     # folder bundle, which adds nested folders and many more writes.
-    ot_add_test(transaction.error_sweep.clap LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
+    ot_add_test(transaction.error_sweep.clap LABEL transaction TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
         COMMAND "${ot_tx}/error_sweep_test.sh" clap 1)
-    ot_add_test(transaction.error_sweep.vst3 LABEL core TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
+    ot_add_test(transaction.error_sweep.vst3 LABEL transaction TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
         COMMAND "${ot_tx}/error_sweep_test.sh" vst3 3)
 endif()
-ot_add_test(transaction.power_cut LABEL core TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
+ot_add_test(transaction.power_cut LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>")
-ot_add_test(transaction.bind_mount LABEL core TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
+ot_add_test(transaction.bind_mount LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/bind_mount_test.sh")
-ot_add_test(transaction.two_instances LABEL core TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
+ot_add_test(transaction.two_instances LABEL transaction TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/two_instances_test.sh" 20)
 
 # Untidy machines: other users' files, a stuck second instance, overlayfs and

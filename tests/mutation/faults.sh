@@ -17,3 +17,28 @@ fault dropped-letterbox src/MainComponent.cpp \
     'return getLocalBounds().withSizeKeepingCentre (side, side);' \
     'return getLocalBounds();' \
     ot_view_tests '^Sizes/Oblong\.'
+
+fault dropped-folder-sync src/core/InstallEngine.cpp \
+    $'swap (folder, staging);\n                    folder.sync();' \
+    'swap (folder, staging);' \
+    "ot_install_tool ot_power_cut" '^transaction\.power_cut$'
+
+fault plain-rename-for-exchange src/core/FileOps.cpp \
+    $'outcome = Renamed::done;\n        const auto flags' \
+    $'outcome = Renamed::done;\n        if (how == Swap::exchange)\n        {\n            outcome = Renamed::flagsRefused;\n            return Result::ok();\n        }\n        const auto flags' \
+    ot_install_tool '^transaction\.kill_sweep$'
+
+fault dropped-start-up-recovery src/MainComponent.cpp \
+    'ot::install::recover (formatFolders[i], productName + format_extensions[(int) i]);' \
+    'continue;' \
+    ot_view_tests '^Startup\.ResolvesWhatAnInterruptedInstallLeft$'
+
+fault dropped-step-recovery src/core/InstallEngine.cpp \
+    'recoverLocked (folder);' \
+    '(void) folder;' \
+    ot_core_tests '^Transaction\.EveryStepRecoversFirst$'
+
+fault dropped-lock src/core/FileOps.cpp \
+    'if (::flock (fd.get(), LOCK_EX | LOCK_NB) == 0)' \
+    'if (true)' \
+    "ot_core_tests ot_install_tool" '^Transaction\.AnotherInstancesFolderIsLeftAloneAndWaitedFor$|^transaction\.two_instances$'

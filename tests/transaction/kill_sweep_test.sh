@@ -23,7 +23,7 @@
 # Usage: kill_sweep_test.sh [--fs bindfs|overlay] [format...]   (default: vst3 clap lv2)
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-command -v strace >/dev/null || skip "strace is not installed"
+require_strace
 fs=plain
 if [[ "${1:-}" == --fs ]]; then
     fs="$2"
@@ -71,7 +71,7 @@ passes=(atomic fallback)
 
 sweep()
 {
-    local f="$1" pass="$2" extra=() call total n folder what state
+    local f="$1" pass="$2" extra=() call total n folder what state rc
     folder="$scratch/home/${ext[$f]}"
 
     for call in "${calls[@]}"; do
@@ -84,17 +84,20 @@ sweep()
         reset_folder "$f" "$folder"
         # shellcheck disable=SC2046
         total="$(count_calls "$call" "${extra[@]}" -- "$tool" engine install $(only "$f" "$folder"))"
+        [[ "$total" =~ ^[0-9]+$ ]] || fail "$f $pass: $call could not be counted"
         expected=$((expected + total))
         for ((n = 1; n <= total; n++)); do
             what="$f $pass: kill at $call #$n of $total"
             reset_folder "$f" "$folder"
-            # In a subshell of its own, which takes the news of the kill.
+            # In a subshell of its own, which takes the news of the kill. strace
+            # ends the way its tracee did: 137 is the kill.
             # shellcheck disable=SC2046
+            rc=0
             (
                 strace -qq -o /dev/null -e trace="$call" "${extra[@]}" -e inject="$call:signal=SIGKILL:when=$n" \
                     "$tool" engine install $(only "$f" "$folder")
-                true
-            ) >/dev/null 2>&1
+            ) >"$scratch/kill.log" 2>&1 || rc=$?
+            ((rc == 137)) || fail "$what: the run was not killed (status $rc): $(head -c 300 "$scratch/kill.log")"
             runs=$((runs + 1))
 
             if [[ "$pass" != atomic ]]; then
