@@ -1,6 +1,7 @@
 #include "InstallEngine.h"
 
 #include "FileOps.h"
+#include "InPlaceStream.h"
 #include "ZipDirectory.h"
 
 #include <zlib.h> // JUCE inflates with the system zlib; its crc32 is the fast one
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <memory>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,49 +22,6 @@ namespace ot::install
     namespace
     {
         using zip::DirectoryEntry;
-
-        //==============================================================================
-        // Copies the archive into a block of its own. The source is usually the
-        // executable's read-only data: the pages already copied are handed back to
-        // the kernel as we go, so the archive is resident once, not twice. Paging
-        // out never loses data, whatever kind of memory the source is.
-        void copyArchive (const void* source, size_t size, juce::MemoryBlock& copy)
-        {
-            copy.setSize (size, false);
-
-            const auto pageSize = (size_t)::sysconf (_SC_PAGESIZE);
-            const auto* from = static_cast<const char*> (source);
-            auto* to = static_cast<char*> (copy.getData());
-            constexpr size_t chunk = 1 << 20;
-
-            // Hints only, so their outcome is not looked at: huge pages for the
-            // copy and the source's pages mapped a chunk at a time save some
-            // thousand page faults per archive.
-            const auto pageStart = [pageSize] (const void* p) { return (size_t) p / pageSize * pageSize; };
-            ::madvise (reinterpret_cast<void*> (pageStart (to)), (size_t) (to + size) - pageStart (to), MADV_HUGEPAGE);
-
-            for (size_t done = 0; done < size;)
-            {
-                const auto n = juce::jmin (chunk, size - done);
-
-#ifdef MADV_POPULATE_READ
-                ::madvise (reinterpret_cast<void*> (pageStart (from + done)),
-                           (size_t) (from + done + n) - pageStart (from + done), MADV_POPULATE_READ);
-#endif
-
-                std::memcpy (to + done, from + done, n);
-
-                const auto first = ((size_t) (from + done) + pageSize - 1) / pageSize * pageSize;
-                const auto last = ((size_t) (from + done + n)) / pageSize * pageSize;
-
-#ifdef MADV_PAGEOUT
-                if (last > first)
-                    ::madvise (reinterpret_cast<void*> (first), last - first, MADV_PAGEOUT);
-#endif
-
-                done += n;
-            }
-        }
 
         //==============================================================================
         // A staging folder ".<bundle>.staging-XXXXXX" sits beside the bundle and
@@ -563,15 +520,15 @@ namespace ot::install
         // bundle, checked and synced there, and only then swapped with the old
         // bundle, which is removed afterwards. The format folder is synced after
         // the swap, so a reported success survives a power cut.
-        Result install (const Step& step, const juce::MemoryBlock& archive)
+        Result install (const Step& step)
         {
-            // The stream reads the copy in place; the zip reader owns the stream.
-            auto stream = std::make_unique<juce::MemoryInputStream> (archive, false);
+            // The archive is read in place, never copied; the zip reader owns the stream.
+            auto stream = std::make_unique<InPlaceStream> (step.archiveData, step.archiveSize);
             juce::ZipFile zip (stream.release(), true);
 
             std::vector<DirectoryEntry> entries;
 
-            if (auto r = zip::readCentralDirectory (archive, entries); r.failed())
+            if (auto r = zip::readCentralDirectory (step.archiveData, step.archiveSize, entries); r.failed())
                 return r;
 
             if (auto r = zip::checkEntries (entries, step.bundleName); r.failed())
@@ -629,14 +586,10 @@ namespace ot::install
     //==============================================================================
     juce::Result runStep (const Step& step, Mode mode)
     {
-        // One private copy of the archive per step, in both modes; freed on return.
-        juce::MemoryBlock archive;
-        copyArchive (step.archiveData, step.archiveSize, archive);
-
         if (step.folder == juce::File() || ! isBundleName (step.bundleName))
             return Result::fail ("no destination");
 
-        return mode == Mode::install ? install (step, archive) : uninstall (step);
+        return mode == Mode::install ? install (step) : uninstall (step);
     }
 
     juce::Result recover (const juce::File& folder, const juce::String& bundleName)

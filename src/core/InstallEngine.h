@@ -36,8 +36,9 @@ namespace ot::install
     // a complete bundle, old or new, at every moment. The archive must hold
     // nothing but the bundle. Neither mode descends into another file system:
     // a mount point in the bundle fails the step before anything is removed.
-    // A failed install leaves the old bundle as it was. Each call makes its
-    // own copy of the archive and frees it on return.
+    // A failed install leaves the old bundle as it was. The archive is read
+    // in place, never copied, and the pages read are given back as it goes:
+    // memory does not grow with the archive.
     juce::Result runStep (const Step& step, Mode mode);
 
     // Resolves the staging folders that killed or cut-off steps left in the
@@ -46,7 +47,7 @@ namespace ot::install
     // leaves a folder alone while another instance holds its lock.
     juce::Result recover (const juce::File& folder, const juce::String& bundleName);
 
-    // Runs the steps in order, one archive copy at a time.
+    // Runs the steps in order.
     std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode);
 
     // True only when there was at least one step and every one succeeded.
