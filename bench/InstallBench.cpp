@@ -1,12 +1,14 @@
 // Installs three archives into an empty temporary HOME through the install
 // engine (fsyncs and all), and unpacks the same archives into the same
-// folders with Info-ZIP's "unzip -o -q", several times each, then prints the
-// medians side by side with the engine's idle and peak memory. Two scales in
-// one run: the archives the build packs, and synthetic archives of about
-// 15 MB each (45 MB in all), made here for the bench only.
+// folders with Info-ZIP's "unzip -o -q" followed by "sync" (so that both
+// have the bytes on disk), several times each, then prints the medians side
+// by side with the engine's idle and peak memory. Without a folder, two
+// scales in one run: the archives the build packs, and synthetic archives of
+// about 15 MB each (45 MB in all), made here for the bench only.
 //
 //   ot_bench_install [repetitions] [archive-folder]
-//       (default 7, and the build's archive folder)
+//       (default 7 and the build's archive folder with the synthetic set;
+//       a folder given is compared alone)
 //
 // Each engine run happens in a child process of its own (this executable with
 // --engine), so that its peak RSS is that of one install and nothing else. It
@@ -242,15 +244,10 @@ namespace
     // prints one block of figures. False when any run failed.
     bool compare (const juce::String& title, const juce::File& archives, const juce::File& home, int repetitions)
     {
-        size_t largestArchive = 0;
         juce::int64 archiveBytes = 0;
 
         for (const auto& f : formats)
-        {
-            const auto size = archives.getChildFile (f.archiveName).getSize();
-            largestArchive = std::max (largestArchive, (size_t) size);
-            archiveBytes += size;
-        }
+            archiveBytes += archives.getChildFile (f.archiveName).getSize();
 
         std::vector<double> engineTimes, unzipTimes;
         std::vector<long> idle, peak;
@@ -281,6 +278,8 @@ namespace
                             == 0
                         && allOk;
 
+            allOk = spawnAndWait ({ "sync" }, unzipPeakKb) == 0 && allOk;
+
             unzipTimes.push_back (now() - start);
         }
 
@@ -290,7 +289,7 @@ namespace
         const auto unzip = median (unzipTimes);
         const auto idleKb = *std::max_element (idle.begin(), idle.end());
         const auto peakKb = *std::max_element (peak.begin(), peak.end());
-        const auto budgetKb = (long) (largestArchive / 1024) + 10 * 1024;
+        constexpr long budgetKb = 64 * 1024;
 
         std::printf ("%s: install of three formats, %d repetitions, medians (archives %.1f MB, unpacked %.1f MB)\n",
                      title.toRawUTF8(), repetitions, (double) archiveBytes / 1e6, (double) unpackedBytes / 1e6);
@@ -298,13 +297,13 @@ namespace
         std::printf ("  %-28s %10.3f %10.3f %10.3f\n", "InstallEngine (with fsyncs)", engine,
                      *std::min_element (engineTimes.begin(), engineTimes.end()),
                      *std::max_element (engineTimes.begin(), engineTimes.end()));
-        std::printf ("  %-28s %10.3f %10.3f %10.3f\n", "unzip -o -q (3 processes)", unzip,
+        std::printf ("  %-28s %10.3f %10.3f %10.3f\n", "unzip -o -q (3) + sync", unzip,
                      *std::min_element (unzipTimes.begin(), unzipTimes.end()),
                      *std::max_element (unzipTimes.begin(), unzipTimes.end()));
-        std::printf ("  time ratio engine/unzip: %.2f (goal <= 1.00) %s\n", engine / unzip,
+        std::printf ("  time ratio engine/(unzip+sync): %.2f (goal <= 1.00) %s\n", engine / unzip,
                      engine <= unzip ? "ok" : "OVER");
         std::printf ("  engine process memory (VmRSS, VmHWM): idle %ld KB, peak %ld KB, growth %ld KB; "
-                     "budget one archive + 10 MB = %ld KB %s\n",
+                     "budget idle + 64 MB = %ld KB %s\n",
                      idleKb, peakKb, peakKb - idleKb, budgetKb, peakKb - idleKb <= budgetKb ? "ok" : "OVER");
 
         if (! allOk)
@@ -334,6 +333,13 @@ int main (int argc, char** argv)
     const auto root = juce::File::createTempFile ("ot-bench");
     const auto real = root.getChildFile ("real-scale");
     const auto home = root.getChildFile ("home");
+
+    if (argc > 2)
+    {
+        const auto ok = compare ("Archives in " + shipped.getFullPathName(), shipped, home, repetitions);
+        root.deleteRecursively();
+        return ok ? 0 : 1;
+    }
 
     // About 15 MB an archive, as the shipped product's.
     if (! makeRealScaleArchives (real, 22u << 20))

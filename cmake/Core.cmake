@@ -4,6 +4,8 @@ add_library(ot_core STATIC
     src/core/FileOps.h
     src/core/Formats.cpp
     src/core/Formats.h
+    src/core/InPlaceStream.cpp
+    src/core/InPlaceStream.h
     src/core/InstallEngine.cpp
     src/core/InstallEngine.h
     src/core/LinkOpener.cpp

@@ -34,20 +34,19 @@ foreach(font SourceSansPro-Bold.ttf SourceSansPro-Regular.ttf)
     endif()
 endforeach()
 
-# The archives are made at build time, but the catalogue wants every file to
-# exist when it is configured: leave an empty stand-in that the archive build
-# overwrites (the catalogue is then generated again).
+# The archives are made at build time; until then an empty stand-in keeps
+# the catalogue's inputs in place (the archive build overwrites it, and the
+# catalogue is then generated again).
 foreach(archive lv2.zip clap.zip vst3.zip)
     if(NOT EXISTS "${OT_PAYLOAD_ARCHIVE_DIR}/${archive}")
         file(WRITE "${OT_PAYLOAD_ARCHIVE_DIR}/${archive}" "")
     endif()
 endforeach()
 
-juce_add_binary_data(ot_resources
+ot_add_catalogue(ot_resources
     NAMESPACE BinaryData
     HEADER_NAME BinaryData.h
     SOURCES ${ot_resources})
 
 # The archives are built in this tree; the catalogue waits for them.
-add_dependencies(ot_resources pellum_archives)
-set_target_properties(ot_resources PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+add_dependencies(ot_resources_generate pellum_archives)

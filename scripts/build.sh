@@ -3,6 +3,7 @@
 # With OT_SANITIZE=1 it builds build-asan/ instead: the installer and its
 # tests under ASan and UBSan, with the payload archives taken from build/
 # (which it builds first). Extra arguments go to the configure step.
+# OT_BUILD_DIR names another build tree, OT_BUILD_TARGET builds one target.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,7 +19,7 @@ configure_and_build()
         cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Release}" "$@"
     fi
     # One build at a time on this machine, whoever starts it.
-    flock /tmp/ot-build.lock cmake --build "$build" --parallel "$(nproc)"
+    flock /tmp/ot-build.lock cmake --build "$build" --parallel "$(nproc)" ${OT_BUILD_TARGET:+--target "$OT_BUILD_TARGET"}
 }
 
 if [[ "${OT_SANITIZE:-0}" == 1 ]]; then

@@ -3,7 +3,9 @@
 // run: a fresh HOME per start, then the screen is read until the window's
 // top row shows the installer's blue.
 //
-// Usage: ot_bench_startup <ot_installer> <ot_minimal_app> [repetitions]
+// Usage: ot_bench_startup <ot_installer> <ot_minimal_app> [repetitions] [other ot_installer ...]
+// Other installers (builds around larger archives) are timed in the same
+// rounds and shown against the first.
 #include "XProbe.h"
 
 #include <algorithm>
@@ -68,7 +70,8 @@ int main (int argc, char** argv)
 {
     if (argc < 3)
     {
-        std::fprintf (stderr, "usage: %s <ot_installer> <ot_minimal_app> [repetitions]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <ot_installer> <ot_minimal_app> [repetitions] [other ot_installer ...]\n",
+                      argv[0]);
         return 2;
     }
 
@@ -82,16 +85,24 @@ int main (int argc, char** argv)
 
     XSetErrorHandler (ignoreErrors);
 
+    const std::vector<std::string> others (argv + std::min (argc, 4), argv + argc);
     std::vector<double> installer, minimal, blank;
+    std::vector<std::vector<double>> other (others.size());
     for (int i = 0; i < repetitions; ++i)
     {
         // Interleaved, so all see the same machine load.
         minimal.push_back (timeToFirstFrame (d, argv[2], "ot_minimal", "--text"));
         blank.push_back (timeToFirstFrame (d, argv[2], "ot_minimal"));
         installer.push_back (timeToFirstFrame (d, argv[1], "ot_installer"));
+        for (size_t k = 0; k < others.size(); ++k)
+            other[k].push_back (timeToFirstFrame (d, others[k], "ot_installer"));
     }
 
-    for (const auto* v : { &installer, &minimal, &blank })
+    std::vector<const std::vector<double>*> all { &installer, &minimal, &blank };
+    for (const auto& v : other)
+        all.push_back (&v);
+
+    for (const auto* v : all)
     {
         if (std::count (v->begin(), v->end(), -1.0) > 0)
         {
@@ -106,6 +117,12 @@ int main (int argc, char** argv)
     std::printf ("  %-34s %9.1f %9s\n", "ot_installer", a, "");
     std::printf ("  %-34s %9.1f %8.2fx  (goal: at most 1.00x)\n", "minimal JUCE app (Hello World!)", b, a / b);
     std::printf ("  %-34s %9.1f %8.2fx  (no text: no font scan)\n", "minimal JUCE window, no text", c, a / c);
+    for (size_t k = 0; k < others.size(); ++k)
+    {
+        const auto m = median (other[k]);
+        std::printf ("  %-34s %9.1f %8.2fx  against the first installer (goal: at most 1.05x)\n", others[k].c_str(), m,
+                     m / a);
+    }
     XCloseDisplay (d);
     return 0;
 }

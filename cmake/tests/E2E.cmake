@@ -11,6 +11,10 @@ endif()
 ot_add_test(e2e.flow LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/flow_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}/tests/hosts/check_hosts.sh")
 
+# The bundles installed through the window equal the archives byte for byte.
+ot_add_test(e2e.bytes LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
+    COMMAND "${ot_e2e}/bytes_test.sh" "$<TARGET_FILE:ot_installer>" "${OT_PAYLOAD_ARCHIVE_DIR}")
+
 foreach(name panels resize hints)
     ot_add_test(e2e.${name} LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
         COMMAND "${ot_e2e}/${name}_test.sh" "$<TARGET_FILE:ot_installer>")

@@ -1,6 +1,7 @@
 #include "InstallEngine.h"
 
 #include "FileOps.h"
+#include "InPlaceStream.h"
 #include "ZipDirectory.h"
 
 #include <zlib.h> // JUCE inflates with the system zlib; its crc32 is the fast one
@@ -10,7 +11,6 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <memory>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,48 +24,6 @@ namespace ot::install
         using zip::DirectoryEntry;
 
         //==============================================================================
-        // Copies the archive into a block of its own. The source is usually the
-        // executable's read-only data: the pages already copied are handed back to
-        // the kernel as we go, so the archive is resident once, not twice. Paging
-        // out never loses data, whatever kind of memory the source is.
-        void copyArchive (const void* source, size_t size, juce::MemoryBlock& copy)
-        {
-            copy.setSize (size, false);
-
-            const auto pageSize = (size_t)::sysconf (_SC_PAGESIZE);
-            const auto* from = static_cast<const char*> (source);
-            auto* to = static_cast<char*> (copy.getData());
-            constexpr size_t chunk = 1 << 20;
-
-            // Hints only, so their outcome is not looked at: huge pages for the
-            // copy and the source's pages mapped a chunk at a time save some
-            // thousand page faults per archive.
-            const auto pageStart = [pageSize] (const void* p) { return (size_t) p / pageSize * pageSize; };
-            ::madvise (reinterpret_cast<void*> (pageStart (to)), (size_t) (to + size) - pageStart (to), MADV_HUGEPAGE);
-
-            for (size_t done = 0; done < size;)
-            {
-                const auto n = juce::jmin (chunk, size - done);
-
-#ifdef MADV_POPULATE_READ
-                ::madvise (reinterpret_cast<void*> (pageStart (from + done)),
-                           (size_t) (from + done + n) - pageStart (from + done), MADV_POPULATE_READ);
-#endif
-
-                std::memcpy (to + done, from + done, n);
-
-                const auto first = ((size_t) (from + done) + pageSize - 1) / pageSize * pageSize;
-                const auto last = ((size_t) (from + done + n)) / pageSize * pageSize;
-
-#ifdef MADV_PAGEOUT
-                if (last > first)
-                    ::madvise (reinterpret_cast<void*> (first), last - first, MADV_PAGEOUT);
-#endif
-
-                done += n;
-            }
-        }
-
         //==============================================================================
         // A step's failure on its way to the step's edge, where it becomes the
         // step's Result. Everything in between simply checks and goes on.
@@ -765,14 +723,14 @@ namespace ot::install
         // bundle, checked and synced there, and only then swapped with the old
         // bundle, which is removed afterwards. The format folder is synced after
         // the swap, so a reported success survives a power cut.
-        void install (const Step& step, const juce::MemoryBlock& archive)
+        void install (const Step& step)
         {
-            // The stream reads the copy in place; the zip reader owns the stream.
-            auto stream = std::make_unique<juce::MemoryInputStream> (archive, false);
+            // The archive is read in place, never copied; the zip reader owns the stream.
+            auto stream = std::make_unique<InPlaceStream> (step.archiveData, step.archiveSize);
             juce::ZipFile zip (stream.release(), true);
 
             std::vector<DirectoryEntry> entries;
-            check (zip::readCentralDirectory (archive, entries));
+            check (zip::readCentralDirectory (step.archiveData, step.archiveSize, entries));
             check (zip::checkEntries (entries, step.bundleName));
 
             // Both readers must agree on the entries, as we write from JUCE's streams
@@ -814,10 +772,6 @@ namespace ot::install
         if (timed.lockDeadline == std::chrono::steady_clock::time_point {})
             timed.lockDeadline = std::chrono::steady_clock::now() + lockWait;
 
-        // One private copy of the archive per step, in both modes; freed on return.
-        juce::MemoryBlock archive;
-        copyArchive (step.archiveData, step.archiveSize, archive);
-
         if (step.folder == juce::File() || ! isBundleName (step.bundleName))
             return Result::fail ("no destination");
 
@@ -825,7 +779,7 @@ namespace ot::install
             [&]
             {
                 if (mode == Mode::install)
-                    install (timed, archive);
+                    install (timed);
                 else
                     uninstall (timed);
             });

@@ -48,8 +48,8 @@ namespace ot::install
     // Both modes check that the old bundle can be removed before anything
     // changes: no mount point, no immutable or append-only file, nothing of
     // another user in a sticky folder. A failed step leaves the old bundle as
-    // it was. Each call makes its own copy of the archive and frees it on
-    // return.
+    // it was. The archive is read in place, never copied, and the pages read
+    // are given back as it goes: memory does not grow with the archive.
     juce::Result runStep (const Step& step, Mode mode);
 
     // Resolves the staging folders that killed or cut-off steps left in the
@@ -67,8 +67,8 @@ namespace ot::install
     juce::Result emptyTrash (const juce::File& folder, const juce::String& bundleName,
                              const std::function<bool()>& shouldStop = {});
 
-    // Runs the steps in order, one archive copy at a time; steps without a
-    // lock deadline share one, lockWait from the start of the run.
+    // Runs the steps in order; steps without a lock deadline share one,
+    // lockWait from the start of the run.
     std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode);
 
     // True only when there was at least one step and every one succeeded.

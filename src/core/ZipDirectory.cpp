@@ -16,13 +16,12 @@ namespace ot::zip
         }
     } // namespace
 
-    juce::Result readCentralDirectory (const juce::MemoryBlock& archive, std::vector<DirectoryEntry>& entries)
+    juce::Result readCentralDirectory (const void* archive, size_t size, std::vector<DirectoryEntry>& entries)
     {
-        const auto* data = static_cast<const juce::uint8*> (archive.getData());
-        const auto size = archive.getSize();
+        const auto* data = static_cast<const juce::uint8*> (archive);
         constexpr size_t endRecordSize = 22;
 
-        if (size < endRecordSize)
+        if (data == nullptr || size < endRecordSize)
             return juce::Result::fail ("no zip directory");
 
         // The end record sits in the last 64 KB plus its own size (the comment

@@ -22,7 +22,7 @@ namespace ot::zip
     };
 
     // Reads the whole central directory of the archive in memory.
-    juce::Result readCentralDirectory (const juce::MemoryBlock& archive, std::vector<DirectoryEntry>& entries);
+    juce::Result readCentralDirectory (const void* archive, size_t size, std::vector<DirectoryEntry>& entries);
 
     // Every entry must lie inside the bundle: the bundle name as its first
     // path element, no absolute paths, no "." or ".." elements, no links, only

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs all three formats through the window (SELECT ALL, INSTALL) in a
+# fresh HOME and compares each installed bundle with what unzip makes of the
+# same archive, byte for byte; the installer's resident memory may grow by
+# at most 64 MB during the run, whatever the archives' size.
+# Usage: bytes_test.sh /path/to/ot_installer <folder holding vst3.zip clap.zip lv2.zip>
+EXE="$1"
+archives="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+command -v unzip >/dev/null || skip "unzip is not installed"
+
+declare -A archive_of=([VST3]=vst3.zip [CLAP]=clap.zip [LV2]=lv2.zip)
+e2e_home
+e2e_launch
+pid="$(gui_last_pid)"
+
+press SELECT_ALL
+rest
+# Peak memory from here on: the install's alone.
+echo 5 > "/proc/$pid/clear_refs" || fail "cannot reset the peak memory of $pid"
+idle_kb="$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")"
+card="$(run_install)"
+peak_kb="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
+[[ "$card" == green ]] || fail "install of all three: $card card, want green"
+growth_kb=$((peak_kb - idle_kb))
+echo "memory: idle $idle_kb KB, peak during the install $peak_kb KB (+$growth_kb KB)"
+((growth_kb <= 64 * 1024)) || fail "the install grew the installer by $growth_kb KB, more than 64 MB"
+
+compared=0
+for fmt in VST3 CLAP LV2; do
+    reference="$GUI_HOME/reference/$fmt"
+    mkdir -p "$reference"
+    unzip -q "$archives/${archive_of[$fmt]}" -d "$reference" || fail "unzip of ${archive_of[$fmt]} failed"
+    installed="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
+    [[ -e "$installed" ]] || fail "no $installed after the install"
+    diff -r --no-dereference "$reference/${bundle_of[$fmt]}" "$installed" || fail "$fmt bundle differs from its archive"
+    files=$(find "$installed" -type f | wc -l)
+    ((files > 0)) || fail "$fmt bundle holds no file"
+    compared=$((compared + files))
+    echo "$fmt: $(du -sb "$installed" | cut -f1) bytes in $files files, equal to the archive's"
+done
+((compared >= 7)) || fail "compared $compared files, want at least 7"
+echo "e2e bytes: ok"
