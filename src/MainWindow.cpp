@@ -133,19 +133,23 @@ void MainWindow::paint (juce::Graphics& g)
             takeOverSizeHints();
     }
 
-    // The icon is decoded from the full-size art, which the first frame
-    // need not wait for.
-    if (! iconAsked)
+    // The icon is drawn from the full-size art, which takes longer than the
+    // whole start-up: on a thread of its own, once the first frame is out.
+    if (! iconDrawing.valid())
     {
-        iconAsked = true;
         juce::Component::SafePointer<MainWindow> self (this);
-        juce::MessageManager::callAsync (
-            [self]
-            {
-                if (self != nullptr)
-                    if (auto* peer = self->getPeer())
-                        ot::x11::setProductIcon (*peer);
-            });
+        iconDrawing = std::async (std::launch::async,
+                                  [self]
+                                  {
+                                      auto icon = ot::x11::drawProductIcon();
+                                      juce::MessageManager::callAsync (
+                                          [self, icon = std::move (icon)]
+                                          {
+                                              if (self != nullptr)
+                                                  if (auto* peer = self->getPeer())
+                                                      ot::x11::setIcon (*peer, icon);
+                                          });
+                                  });
     }
 }
 

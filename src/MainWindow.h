@@ -2,6 +2,8 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <future>
+
 // The one top-level window: native title bar, square, resizable from a corner.
 class MainWindow final : public juce::DocumentWindow
 {
@@ -26,7 +28,8 @@ private:
     void takeOverSizeHints();
     bool isHeldByWindowManager() const;
 
-    bool iconAsked = false;
+    // Waited for when the window goes, so it never outlives it.
+    std::future<void> iconDrawing;
 
     // The last square size, so a resize from outside keeps the side the
     // user changed most.

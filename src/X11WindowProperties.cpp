@@ -3,6 +3,8 @@
 #include <BinaryData.h>
 
 #include <cstdlib>
+#include <iterator>
+#include <map>
 
 namespace ot::x11
 {
@@ -103,53 +105,65 @@ namespace ot::x11
         answerPings (display);
     }
 
-    void setProductIcon (juce::ComponentPeer& peer)
+    std::vector<unsigned long> drawProductIcon()
     {
-        auto* x11 = juce::X11Symbols::getInstance();
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-        if (x11 == nullptr || display == nullptr)
-            return;
-
-        auto art = juce::ImageFileFormat::loadFrom (BinaryData::ot_kelto_png, (size_t) BinaryData::ot_kelto_pngSize);
+        std::vector<unsigned long> data;
+        const auto art =
+            juce::ImageFileFormat::loadFrom (BinaryData::ot_kelto_png, (size_t) BinaryData::ot_kelto_pngSize);
 
         if (! art.isValid())
-            return;
+            return data;
 
         // Halving one step at a time keeps every source pixel in the average;
         // one jump from the full size to 16 pixels would skip most of them.
         const auto shrink = [] (const juce::Image& from, int side)
         {
-            juce::Image to (juce::Image::ARGB, side, side, true);
+            juce::Image to (juce::Image::ARGB, side, side, true, juce::SoftwareImageType());
             juce::Graphics g (to);
             g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
             g.drawImage (from, 0, 0, side, side, 0, 0, from.getWidth(), from.getHeight());
             return to;
         };
 
-        std::vector<unsigned long> data;
+        // Each size from the nearest larger one already made, largest first.
+        std::map<int, juce::Image> made;
+        auto image = art;
+
+        for (auto it = std::rbegin (iconSizes); it != std::rend (iconSizes); ++it)
+        {
+            while (image.getWidth() / 2 >= *it)
+                image = shrink (image, image.getWidth() / 2);
+            if (image.getWidth() != *it)
+                image = shrink (image, *it);
+            made[*it] = image;
+        }
 
         for (const auto side : iconSizes)
         {
-            auto image = art;
-            while (image.getWidth() / 2 >= side)
-                image = shrink (image, image.getWidth() / 2);
-            if (image.getWidth() != side)
-                image = shrink (image, side);
-
             data.push_back ((unsigned long) side);
             data.push_back ((unsigned long) side);
 
-            const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData pixels (made[side], juce::Image::BitmapData::readOnly);
             for (int y = 0; y < side; ++y)
                 for (int x = 0; x < side; ++x)
                     data.push_back ((unsigned long) pixels.getPixelColour (x, y).getARGB());
         }
 
+        return data;
+    }
+
+    void setIcon (juce::ComponentPeer& peer, const std::vector<unsigned long>& icon)
+    {
+        auto* x11 = juce::X11Symbols::getInstance();
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+        if (x11 == nullptr || display == nullptr || icon.empty())
+            return;
+
         juce::XWindowSystemUtilities::ScopedXLock lock;
         x11->xChangeProperty (display, (::Window) peer.getNativeHandle(), atomNamed (display, "_NET_WM_ICON"),
-                              XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*> (data.data()),
-                              (int) data.size());
+                              XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (icon.data()),
+                              (int) icon.size());
         x11->xFlush (display);
     }
 

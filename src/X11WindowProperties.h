@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // What the desktop reads off the window besides its size: its name in UTF-8,
 // its icon, that it answers pings, and the launcher's startup notification.
 namespace ot::x11
@@ -15,8 +17,13 @@ namespace ot::x11
     // answered so the window manager hears it), and _NET_STARTUP_ID.
     void describeWindow (juce::ComponentPeer&, const juce::String& title, const juce::String& startupId);
 
-    // _NET_WM_ICON: the product icon at every size a task bar asks for.
-    void setProductIcon (juce::ComponentPeer&);
+    // The product icon at every size a task bar asks for, drawn from the art
+    // as _NET_WM_ICON holds it (width, height, ARGB rows, for each size).
+    // Touches no window: it may run on any thread.
+    std::vector<unsigned long> drawProductIcon();
+
+    // Sets _NET_WM_ICON to what drawProductIcon() gave.
+    void setIcon (juce::ComponentPeer&, const std::vector<unsigned long>& icon);
 
     // Tells the launcher that the window is up: its "starting" feedback ends.
     void completeStartup (juce::ComponentPeer&, const juce::String& startupId);

@@ -83,14 +83,6 @@ namespace ot
         if (opener.empty())
             return false;
 
-        // A launcher's startup id belongs to this program's window, not to
-        // whatever the opener starts.
-        std::vector<char*> env;
-        for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-            if (std::strncmp (*entry, "DESKTOP_STARTUP_ID=", 19) != 0)
-                env.push_back (*entry);
-        env.push_back (nullptr);
-
         const auto* base = std::strrchr (openerName, '/');
         char* const argv[] = { const_cast<char*> (base != nullptr ? base + 1 : openerName),
                                const_cast<char*> (text.c_str()), nullptr };
@@ -110,7 +102,7 @@ namespace ot
             {
                 ::setsid();
                 ::closefrom (3);
-                ::execve (opener.c_str(), argv, env.data());
+                ::execve (opener.c_str(), argv, environ);
                 ::_exit (127);
             }
 
