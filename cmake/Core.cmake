@@ -13,8 +13,6 @@ add_library(ot_core STATIC
     src/core/PathValue.cpp
     src/core/PathValue.h
     src/core/Product.h
-    src/core/NewFile.cpp
-    src/core/NewFile.h
     src/core/SharedSettings.cpp
     src/core/SharedSettings.h
     src/core/TrashCollector.cpp

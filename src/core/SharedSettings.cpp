@@ -1,7 +1,6 @@
 #include "SharedSettings.h"
 
 #include "FileOps.h"
-#include "NewFile.h"
 #include "XmlGuard.h"
 
 #include <cerrno>
@@ -21,11 +20,6 @@ namespace ot::settings
 
     namespace
     {
-        // Temporary names in the settings folder: the framework's temporary
-        // file ("<name>_temp<hex>.txt") and our own (newfile::temporaryPrefix).
-        const std::string staleTemporaries =
-            R"(PluginManagerSettings_temp[0-9a-f]{1,8}\.txt|\.PluginManagerSettings\.txt\.tmp-[0-9a-f]+)";
-
         // The bytes of a regular file (or of one a link points to), at most
         // maxFileSize of them. Nothing for a FIFO, a device, a socket or a
         // folder: opening without blocking and asking the open descriptor
@@ -139,9 +133,7 @@ namespace ot::settings
             if (! file.getParentDirectory().isDirectory())
                 return;
 
-            juce::MemoryOutputStream bytes;
-            createDocument (folders)->writeTo (bytes, juce::XmlElement::TextFormat());
-            newfile::create (file.getParentDirectory(), fileName, bytes.getMemoryBlock());
+            createDocument (folders)->writeTo (file, juce::XmlElement::TextFormat());
         }
     } // namespace
 
@@ -153,11 +145,6 @@ namespace ot::settings
 
         const auto file = settingsFile (folder);
         struct stat info;
-
-        // What a killed writer left in the shared folder: our own temporary
-        // names, and the framework's (that installers writing the file through
-        // it leave), once old enough that no writer can still be at work.
-        newfile::removeStale (folder, staleTemporaries, juce::RelativeTime::minutes (1));
 
         // Anything at that name, even a dangling link, is read and never
         // replaced; only a missing file is written.

@@ -1,7 +1,6 @@
 #include "TempHome.h"
 #include "core/PathValue.h"
 #include "core/FileOps.h"
-#include "core/NewFile.h"
 #include "core/SharedSettings.h"
 #include "core/XmlGuard.h"
 
@@ -56,83 +55,6 @@ TEST_F (SettingsFile, FirstStartWritesTheExactDocument)
     // The defaults are used and not created.
     EXPECT_EQ (folders[0].getFullPathName(), "/home/alice/.vst3");
     EXPECT_FALSE (home.getChildFile (".vst3").exists());
-}
-
-// The file is written through a nameless file or a temporary name: either
-// way only the finished file is left, with the mode a new file gets, and an
-// existing file is never replaced.
-TEST_F (SettingsFile, WrittenWholeWithNothingElseLeft)
-{
-    const auto folder = makeFolder ("Music/Orvane Tessik");
-    const juce::String text = "<r/>\r\n";
-    const juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
-
-    using Writer = juce::Result (*) (const juce::File&, const juce::String&, const juce::MemoryBlock&);
-    for (const auto& [way, write] :
-         { std::pair<const char*, Writer> { "nameless", &ot::newfile::create },
-           std::pair<const char*, Writer> { "named", &ot::newfile::createThroughTemporaryName } })
-    {
-        const auto file = folder.getChildFile ("f.txt");
-        file.deleteFile();
-        ASSERT_TRUE (write (folder, "f.txt", bytes).wasOk()) << way;
-        EXPECT_EQ (listing (folder).joinIntoString ("|"), "f.txt " + juce::String (file.getSize())) << way;
-        EXPECT_EQ (file.loadFileAsString(), text) << way;
-
-        struct stat info;
-        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
-        const auto mask = ::umask (0);
-        ::umask (mask);
-        EXPECT_EQ (info.st_mode & 07777, 0644u & ~mask) << way;
-
-        // Another writer's file that appeared meanwhile stays as it is.
-        ASSERT_TRUE (file.replaceWithText ("theirs"));
-        EXPECT_TRUE (write (folder, "f.txt", bytes).failed()) << way;
-        EXPECT_EQ (file.loadFileAsString(), "theirs") << way;
-        EXPECT_EQ (listing (folder).joinIntoString ("|"), "f.txt " + juce::String (file.getSize())) << way;
-    }
-}
-
-// Temporary names that a killed writer left in the shared folder go at the
-// next start once they are a minute old; younger ones, and every other
-// name, stay.
-TEST_F (SettingsFile, StaleTemporaryNamesAreRemovedAtStart)
-{
-    const auto folder = makeFolder ("Music/Orvane Tessik");
-    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (2);
-
-    struct Case
-    {
-        const char* name;
-        bool aged, removed;
-    };
-    const Case cases[] = {
-        { "PluginManagerSettings_temp1a2b3c4d.txt", true, true },
-        { ".PluginManagerSettings.txt.tmp-0123456789abcdef", true, true },
-        { "PluginManagerSettings_tempfeed.txt", false, false },
-        { "PluginManagerSettings_tempXYZ.txt", true, false },
-        { "PluginManagerSettings_temp1a2b3c4d.txt.keep", true, false },
-        { "OtherInstaller_temp1a2b3c4d.txt", true, false },
-        { "notes.txt", true, false },
-    };
-
-    for (const auto& c : cases)
-    {
-        const auto f = folder.getChildFile (c.name);
-        ASSERT_TRUE (f.replaceWithText ("x"));
-        if (c.aged)
-            ASSERT_TRUE (f.setLastModificationTime (old));
-    }
-    // A folder of that name is no file of ours.
-    ASSERT_TRUE (folder.getChildFile ("PluginManagerSettings_tempabc.txt").createDirectory());
-    ASSERT_TRUE (folder.getChildFile ("PluginManagerSettings_tempabc.txt").setLastModificationTime (old));
-
-    auto folders = defaultsFor (home);
-    settings::resolve (folder, folders);
-
-    for (const auto& c : cases)
-        EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.removed) << c.name;
-    EXPECT_TRUE (folder.getChildFile ("PluginManagerSettings_tempabc.txt").isDirectory());
-    EXPECT_TRUE (folder.getChildFile (settings::fileName).existsAsFile());
 }
 
 TEST_F (SettingsFile, LongHomeWrapsTheLastAttributes)
