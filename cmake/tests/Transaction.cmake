@@ -25,3 +25,12 @@ ot_add_test(transaction.bind_mount LABEL core TIMEOUT 300 SERIAL ENVIRONMENT ${o
     COMMAND "${ot_tx}/bind_mount_test.sh")
 ot_add_test(transaction.two_instances LABEL core TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/two_instances_test.sh" 20)
+
+# The settings file's write under kills and a power cut. Label transaction:
+# slower than the core suite, and it mounts an image.
+if(NOT OT_SANITIZE)
+    ot_add_test(transaction.settings_kill LABEL transaction TIMEOUT 600 ENVIRONMENT ${ot_tx_env}
+        COMMAND "${ot_tx}/settings_kill_test.sh")
+endif()
+ot_add_test(transaction.settings_power_cut LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
+    COMMAND "${ot_tx}/settings_power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>")

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Kills the start-up's write of the settings file at every occurrence of
+# each system call that takes part in it (strace's SIGKILL injection). Right
+# after each kill the file is absent or byte for byte the complete one, and
+# the folder holds nothing new of ours but it; after the next start the file
+# is complete and the folder holds exactly it besides what others put there.
+#
+# A second pass refuses unnamed files (O_TMPFILE fails with EOPNOTSUPP, as
+# on file systems without them), so that the temporary name is used: there a
+# kill may leave that name, and the next start must remove it.
+#
+# The folder also holds what earlier versions left when killed
+# ("PluginManagerSettings_temp<hex>.txt"), which a start removes, and files
+# of other programs, some named much like ours, which stay.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+command -v strace >/dev/null || skip "strace is not installed"
+strace -qq -o /dev/null -e trace=none true 2>/dev/null || skip "strace cannot trace here"
+
+home="$scratch/home"
+folder="$home/Music/Orvane Tessik"
+file="$folder/PluginManagerSettings.txt"
+debris="PluginManagerSettings_temp1a2b3c4d.txt"
+# Other programs' files in the shared folder; none may go.
+foreign=("Other installer settings.txt" "PluginManagerSettings_tempXYZ.txt" "PluginManagerSettings_temp1a2b.txt.bak"
+    ".PluginManagerSettings.txt.new-12345")
+
+settings() { HOME="$home" "$tool" settings >/dev/null 2>&1; }
+
+reset_home()
+{
+    rm -rf "$home"
+    mkdir -p "$folder"
+    local name
+    for name in "${foreign[@]}"; do echo "not ours" > "$folder/$name"; done
+    echo "left by a kill" > "$folder/$debris"
+}
+
+# The folder's names, sorted, without the settings file.
+others() { find "$folder" -mindepth 1 -maxdepth 1 ! -name PluginManagerSettings.txt -printf '%f\n' | LC_ALL=C sort; }
+expected_others() { printf '%s\n' "${foreign[@]}" | LC_ALL=C sort; }
+
+# The complete file, as a run without faults writes it.
+reset_home
+settings || fail "the clean run failed"
+[[ -s "$file" ]] || fail "the clean run wrote no settings file"
+cp "$file" "$scratch/reference.txt"
+[[ "$(others)" == "$(expected_others)" ]] ||
+    fail "the clean run left the folder as: $(others | tr '\n' '|'), want the others' files alone"
+grep -q "<Plugin_Manager_Settings" "$scratch/reference.txt" || fail "the reference is no settings document"
+
+# Which openat creates the unnamed file: the second pass fails that one.
+reset_home
+HOME="$home" strace -qq -o "$scratch/open.log" -e trace=openat "$tool" settings >/dev/null 2>&1
+tmpfile_at="$(grep -n '^openat(' "$scratch/open.log" | grep O_TMPFILE | head -1 | cut -d: -f1)"
+[[ -n "$tmpfile_at" ]] || fail "the write opens no unnamed file (O_TMPFILE)"
+tmpfile_at="$(head -n "$tmpfile_at" "$scratch/open.log" | grep -c '^openat(')"
+
+calls=(openat write fsync linkat renameat2 renameat unlinkat close)
+runs=0
+
+sweep()
+{
+    local pass="$1" call total n what rc extra=() state
+    for call in "${calls[@]}"; do
+        extra=()
+        if [[ "$pass" == named ]]; then
+            # One injection per call: the kills at openat stay with the first pass.
+            [[ "$call" == openat ]] && continue
+            extra=(-e "trace=$call,openat" -e "inject=openat:error=EOPNOTSUPP:when=$tmpfile_at")
+        fi
+        reset_home
+        total="$(HOME="$home" count_calls "$call" "${extra[@]}" -- "$tool" settings)"
+        ((total > 0)) || fail "$pass: no $call in a clean run"
+        if [[ "$pass" == named ]]; then
+            grep -q 'O_TMPFILE.*EOPNOTSUPP (Operation not supported) (INJECTED)' "$scratch/count.log" ||
+                fail "$pass: the unnamed file was not refused"
+            grep -q '"\.PluginManagerSettings\.txt\.new-' "$scratch/count.log" ||
+                fail "$pass: the write used no temporary name"
+        fi
+        for ((n = 1; n <= total; n++)); do
+            what="$pass: kill at $call #$n of $total"
+            reset_home
+            HOME="$home" strace -qq -o /dev/null -e trace="$call" "${extra[@]}" \
+                -e inject="$call:signal=SIGKILL:when=$n" "$tool" settings >/dev/null 2>&1
+            rc=$?
+            [[ "$rc" == 137 ]] || fail "$what: the run was not killed (status $rc)"
+            runs=$((runs + 1))
+
+            if [[ -e "$file" ]]; then
+                cmp -s "$file" "$scratch/reference.txt" || fail "$what: the settings file is incomplete"
+            fi
+            # Unnamed files leave nothing; the temporary name is ours to clear.
+            state="$(others | grep -vxF "$debris")"
+            if [[ "$pass" == named ]]; then
+                state="$(grep -v '^\.PluginManagerSettings\.txt\.new-[A-Za-z0-9]\{6\}$' <<<"$state")"
+            fi
+            [[ "$state" == "$(expected_others)" ]] || fail "$what: the folder holds $(others | tr '\n' '|')"
+
+            settings || fail "$what: the next start failed"
+            cmp -s "$file" "$scratch/reference.txt" || fail "$what: after the next start the file is not complete"
+            [[ "$(others)" == "$(expected_others)" ]] ||
+                fail "$what: after the next start the folder holds $(others | tr '\n' '|')"
+        done
+        echo "$pass: $call x$total"
+    done
+}
+
+sweep unnamed
+sweep named
+
+echo "settings kill sweep: $runs kills, each left the file absent or complete and nothing of ours behind"
