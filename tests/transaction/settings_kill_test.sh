@@ -58,6 +58,7 @@ tmpfile_at="$(head -n "$tmpfile_at" "$scratch/open.log" | grep -c '^openat(')"
 
 calls=(openat write fsync linkat renameat2 renameat unlinkat close)
 runs=0
+declare -A seen=()
 
 sweep()
 {
@@ -71,7 +72,7 @@ sweep()
         fi
         reset_home
         total="$(HOME="$home" count_calls "$call" "${extra[@]}" -- "$tool" settings)"
-        ((total > 0)) || fail "$pass: no $call in a clean run"
+        seen[$pass.$call]="$total"
         if [[ "$pass" == named ]]; then
             grep -q 'O_TMPFILE.*EOPNOTSUPP (Operation not supported) (INJECTED)' "$scratch/count.log" ||
                 fail "$pass: the unnamed file was not refused"
@@ -81,9 +82,13 @@ sweep()
         for ((n = 1; n <= total; n++)); do
             what="$pass: kill at $call #$n of $total"
             reset_home
-            HOME="$home" strace -qq -o /dev/null -e trace="$call" "${extra[@]}" \
-                -e inject="$call:signal=SIGKILL:when=$n" "$tool" settings >/dev/null 2>&1
-            rc=$?
+            # A subshell of its own takes the news of the kill.
+            (
+                HOME="$home" strace -qq -o /dev/null -e trace="$call" "${extra[@]}" \
+                    -e inject="$call:signal=SIGKILL:when=$n" "$tool" settings >/dev/null 2>&1
+                echo $? >"$scratch/status"
+            ) 2>/dev/null
+            rc="$(cat "$scratch/status")"
             [[ "$rc" == 137 ]] || fail "$what: the run was not killed (status $rc)"
             runs=$((runs + 1))
 
@@ -108,5 +113,10 @@ sweep()
 
 sweep unnamed
 sweep named
+
+# The calls that do the write must have been swept, in each way of writing.
+for need in unnamed.openat unnamed.write unnamed.fsync unnamed.linkat named.write named.fsync named.renameat2; do
+    ((${seen[$need]:-0} > 0)) || fail "no kill at ${need#*.} in the ${need%%.*} pass: the sweep missed the write"
+done
 
 echo "settings kill sweep: $runs kills, each left the file absent or complete and nothing of ours behind"
