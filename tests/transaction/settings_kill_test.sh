@@ -114,6 +114,39 @@ sweep()
 sweep unnamed
 sweep named
 
+# A failing call at each occurrence (a full disk, an I/O error): the run
+# goes on with the default folders, and right after it the file is absent
+# or complete and the folder holds nothing new, temporary name or not.
+failures=0
+fail_sweep()
+{
+    local pass="$1" call err total n what extra=()
+    for call in write fsync linkat renameat2; do
+        err=EIO
+        [[ "$call" == write ]] && err=ENOSPC
+        extra=()
+        [[ "$pass" == named ]] && extra=(-e "trace=$call,openat" -e "inject=openat:error=EOPNOTSUPP:when=$tmpfile_at")
+        reset_home
+        total="$(HOME="$home" count_calls "$call" "${extra[@]}" -- "$tool" settings)"
+        for ((n = 1; n <= total; n++)); do
+            what="$pass: $call #$n of $total fails with $err"
+            reset_home
+            HOME="$home" strace -qq -o /dev/null -e trace="$call" "${extra[@]}" \
+                -e inject="$call:error=$err:when=$n" "$tool" settings >/dev/null 2>&1
+            failures=$((failures + 1))
+            if [[ -e "$file" ]]; then
+                cmp -s "$file" "$scratch/reference.txt" || fail "$what: the settings file is incomplete"
+            fi
+            [[ "$(others)" == "$(expected_others)" ]] || fail "$what: the folder holds $(others | tr '\n' '|')"
+        done
+    done
+}
+
+fail_sweep unnamed
+fail_sweep named
+((failures >= 6)) || fail "only $failures failing calls were injected"
+echo "settings failure sweep: $failures failed calls, none left a partial file or a temporary name"
+
 # The calls that do the write must have been swept, in each way of writing.
 for need in unnamed.openat unnamed.write unnamed.fsync unnamed.linkat named.write named.fsync named.renameat2; do
     ((${seen[$need]:-0} > 0)) || fail "no kill at ${need#*.} in the ${need%%.*} pass: the sweep missed the write"
