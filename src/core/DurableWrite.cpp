@@ -213,18 +213,7 @@ namespace ot::durable
         return true;
     }
 
-    bool removeOwnFile (int dir, const char* entry)
-    {
-        struct stat info;
-
-        if (::fstatat (dir, entry, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode)
-            || info.st_uid != ::geteuid())
-            return false;
-
-        return ::unlinkat (dir, entry, 0) == 0;
-    }
-
-    int removeTemporaries (const juce::File& folder, const char* name)
+    int removeOwnFiles (const juce::File& folder, const std::function<bool (const std::string&)>& matches)
     {
         Descriptor dir (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         std::vector<std::string> entries;
@@ -235,8 +224,16 @@ namespace ot::durable
         int removed = 0;
 
         for (const auto& entry : entries)
-            if (isTemporaryName (entry, name) && removeOwnFile (dir.get(), entry.c_str()))
+        {
+            struct stat info;
+
+            if (! matches (entry) || ::fstatat (dir.get(), entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0
+                || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
+                continue;
+
+            if (::unlinkat (dir.get(), entry.c_str(), 0) == 0)
                 ++removed;
+        }
 
         return removed;
     }

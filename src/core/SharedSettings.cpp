@@ -9,7 +9,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace ot::settings
 {
@@ -160,17 +159,11 @@ namespace ot::settings
         // our temporary names, and only this user's regular files.
         void removeDebris (const juce::File& folder)
         {
-            durable::removeTemporaries (folder, fileName);
-
-            fileops::Descriptor dir (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            std::vector<std::string> entries;
-
-            if (! dir.isOpen() || fileops::listFolder (dir.get(), entries, folder.getFullPathName()).failed())
-                return;
-
-            for (const auto& entry : entries)
-                if (isEarlierTemporaryName (entry))
-                    durable::removeOwnFile (dir.get(), entry.c_str());
+            durable::removeOwnFiles (folder,
+                                     [] (const std::string& entry) {
+                                         return durable::isTemporaryName (entry, fileName)
+                                                || isEarlierTemporaryName (entry);
+                                     });
         }
     } // namespace
 
