@@ -23,7 +23,9 @@ file="$folder/PluginManagerSettings.txt"
 debris="PluginManagerSettings_temp1a2b3c4d.txt"
 # Other programs' files in the shared folder; none may go.
 foreign=("Other installer settings.txt" "PluginManagerSettings_tempXYZ.txt" "PluginManagerSettings_temp1a2b.txt.bak"
-    ".PluginManagerSettings.txt.new-12345")
+    ".PluginManagerSettings.txt.new-12345" "PluginManagerSettings_tempdeadbeef.txt" "PluginManagerSettings_temp00.txt")
+# Our naming, but another user's file, and a link: neither is ours to remove.
+foreign_owned="PluginManagerSettings_tempdeadbeef.txt" foreign_link="PluginManagerSettings_temp00.txt"
 
 settings() { HOME="$home" "$tool" settings >/dev/null 2>&1; }
 
@@ -32,13 +34,23 @@ reset_home()
     rm -rf "$home"
     mkdir -p "$folder"
     local name
-    for name in "${foreign[@]}"; do echo "not ours" > "$folder/$name"; done
+    for name in "${foreign[@]}"; do
+        [[ "$name" == "$foreign_link" ]] || echo "not ours" > "$folder/$name"
+    done
+    chown 65534 "$folder/$foreign_owned" 2>/dev/null || rm -f "$folder/$foreign_owned"
+    ln -s "Other installer settings.txt" "$folder/$foreign_link"
     echo "left by a kill" > "$folder/$debris"
 }
 
 # The folder's names, sorted, without the settings file.
 others() { find "$folder" -mindepth 1 -maxdepth 1 ! -name PluginManagerSettings.txt -printf '%f\n' | LC_ALL=C sort; }
-expected_others() { printf '%s\n' "${foreign[@]}" | LC_ALL=C sort; }
+expected_others()
+{
+    local name
+    for name in "${foreign[@]}"; do
+        [[ "$name" != "$foreign_owned" || "$(id -u)" == 0 ]] && echo "$name"
+    done | LC_ALL=C sort
+}
 
 # The complete file, as a run without faults writes it.
 reset_home
