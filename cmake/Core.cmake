@@ -1,5 +1,7 @@
 # The logic that touches no pixels, on juce_core alone, one concern a file.
 add_library(ot_core STATIC
+    src/core/DurableWrite.cpp
+    src/core/DurableWrite.h
     src/core/FileOps.cpp
     src/core/FileOps.h
     src/core/Formats.cpp

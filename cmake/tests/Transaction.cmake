@@ -42,3 +42,11 @@ ot_add_test(transaction.other_users LABEL transaction TIMEOUT 300 ENVIRONMENT ${
 # Through the real window: one window at a time.
 ot_add_test(transaction.stuck_instance LABEL transaction TIMEOUT 120 SERIAL ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/stuck_instance_test.sh" "$<TARGET_FILE:ot_installer>")
+# The settings file's write under kills and a power cut. Label transaction:
+# slower than the core suite, and it mounts an image.
+if(NOT OT_SANITIZE)
+    ot_add_test(transaction.settings_kill LABEL transaction TIMEOUT 600 ENVIRONMENT ${ot_tx_env}
+        COMMAND "${ot_tx}/settings_kill_test.sh")
+endif()
+ot_add_test(transaction.settings_power_cut LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
+    COMMAND "${ot_tx}/settings_power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>")

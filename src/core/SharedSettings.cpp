@@ -1,5 +1,6 @@
 #include "SharedSettings.h"
 
+#include "DurableWrite.h"
 #include "FileOps.h"
 #include "XmlGuard.h"
 
@@ -127,13 +128,42 @@ namespace ot::settings
 
         void write (const juce::File& file, const Folders& folders)
         {
-            // Fails quietly when the settings folder does not exist: it is never
-            // created here, so a machine without the maker's folder keeps the
-            // defaults.
-            if (! file.getParentDirectory().isDirectory())
-                return;
+            juce::MemoryOutputStream bytes;
+            createDocument (folders)->writeTo (bytes, juce::XmlElement::TextFormat());
 
-            createDocument (folders)->writeTo (file, juce::XmlElement::TextFormat());
+            // Fails quietly, leaving nothing, when the settings folder does not
+            // exist (it is never created here, so a machine without the maker's
+            // folder keeps the defaults) or cannot be written.
+            durable::createFile (file.getParentDirectory(), fileName, bytes.getData(), bytes.getDataSize());
+        }
+
+        // Earlier versions wrote through a temporary file of the framework,
+        // "PluginManagerSettings_temp<hex>.txt", which a kill left behind.
+        bool isEarlierTemporaryName (const std::string& entry)
+        {
+            const std::string prefix = "PluginManagerSettings_temp", suffix = ".txt";
+
+            if (entry.size() <= prefix.size() + suffix.size() || entry.size() > prefix.size() + 8 + suffix.size()
+                || entry.compare (0, prefix.size(), prefix) != 0
+                || entry.compare (entry.size() - suffix.size(), suffix.size(), suffix) != 0)
+                return false;
+
+            for (auto i = prefix.size(); i < entry.size() - suffix.size(); ++i)
+                if (! ((entry[i] >= '0' && entry[i] <= '9') || (entry[i] >= 'a' && entry[i] <= 'f')))
+                    return false;
+
+            return true;
+        }
+
+        // What a killed write of ours left in the shared folder: only exactly
+        // our temporary names, and only this user's regular files.
+        void removeDebris (const juce::File& folder)
+        {
+            durable::removeOwnFiles (folder,
+                                     [] (const std::string& entry) {
+                                         return durable::isTemporaryName (entry, fileName)
+                                                || isEarlierTemporaryName (entry);
+                                     });
         }
     } // namespace
 
@@ -142,6 +172,8 @@ namespace ot::settings
         // No home that can be named: nothing to read, nowhere to write.
         if (folder == juce::File())
             return;
+
+        removeDebris (folder);
 
         const auto file = settingsFile (folder);
         struct stat info;

@@ -12,6 +12,10 @@
 //       builds the view at size by size (default 600) in an empty temporary
 //       HOME and prints "NAME x y w h" for each hit area, then the hint line
 //       as "label x y w h".
+//   ot_install_tool settings
+//       resolves the settings file for $HOME as the view's start-up does
+//       (reading it, or writing it when it is missing) and prints the
+//       folder of each format.
 //   ot_install_tool formats
 //       prints the format table, one "NAME .ext default-folder bundle" line
 //       per format, in table order.
@@ -19,6 +23,7 @@
 #include "MainComponent.h"
 #include "EmbeddedResources.h"
 #include "core/InstallEngine.h"
+#include "core/SharedSettings.h"
 #include "panel_success.h"
 #include "ViewDriver.h"
 
@@ -32,6 +37,7 @@ namespace
             << "usage: ot_install_tool engine install|uninstall|recover <vst3-folder> <clap-folder> <lv2-folder>\n"
                "       ot_install_tool view install|uninstall\n"
                "       ot_install_tool layout [size]\n"
+               "       ot_install_tool settings\n"
                "       ot_install_tool formats\n";
         return 2;
     }
@@ -148,6 +154,16 @@ namespace
         return 0;
     }
 
+    int resolveSettings()
+    {
+        auto folders = ot::formats::defaultFolders (ot::paths::homeFolder());
+        ot::settings::resolve (ot::settings::settingsFolder(), folders);
+
+        for (const auto& folder : folders)
+            std::cout << folder.getFullPathName() << std::endl;
+        return 0;
+    }
+
     int printFormats()
     {
         for (size_t i = 0; i < ot::formats::count; ++i)
@@ -166,6 +182,9 @@ int main (int argc, char** argv)
 
     if (args.size() == 1 && args[0] == "formats")
         return printFormats();
+
+    if (args.size() == 1 && args[0] == "settings")
+        return resolveSettings();
 
     if (args[0] == "layout" && args.size() <= 2)
     {

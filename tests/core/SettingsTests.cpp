@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "core/DurableWrite.h"
 #include "core/PathValue.h"
 #include "core/FileOps.h"
 #include "core/SharedSettings.h"
@@ -55,6 +56,31 @@ TEST_F (SettingsFile, FirstStartWritesTheExactDocument)
     // The defaults are used and not created.
     EXPECT_EQ (folders[0].getFullPathName(), "/home/alice/.vst3");
     EXPECT_FALSE (home.getChildFile (".vst3").exists());
+}
+
+// The write never replaces a file that appeared meanwhile (another installer
+// may write at the same moment), creates files as a file stream does, and
+// leaves no other name in the shared folder.
+TEST_F (SettingsFile, TheWriteNeverReplacesAFileAndLeavesNothingElse)
+{
+    const auto folder = makeFolder ("Music/Orvane Tessik");
+    const auto file = folder.getChildFile ("PluginManagerSettings.txt");
+    const char first[] = "first", second[] = "second";
+
+    ASSERT_TRUE (ot::durable::createFile (folder, "PluginManagerSettings.txt", first, 5).wasOk());
+    EXPECT_TRUE (ot::durable::createFile (folder, "PluginManagerSettings.txt", second, 6).failed());
+    EXPECT_EQ (file.loadFileAsString(), "first");
+    EXPECT_EQ (listing (folder), juce::StringArray ("PluginManagerSettings.txt 5"));
+
+    const auto mask = ::umask (0);
+    ::umask (mask);
+    struct stat info;
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0644u & ~mask);
+
+    // No folder: nothing is made.
+    EXPECT_TRUE (ot::durable::createFile (home.getChildFile ("missing"), "x.txt", first, 5).failed());
+    EXPECT_FALSE (home.getChildFile ("missing").exists());
 }
 
 TEST_F (SettingsFile, LongHomeWrapsTheLastAttributes)
