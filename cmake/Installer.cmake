@@ -6,6 +6,7 @@ add_library(ot_installer_lib STATIC
     src/DrawnControls.h
     src/EmbeddedResources.h
     src/EulaText.cpp
+    src/EulaText.h
     src/LookAndFeel.cpp
     src/LookAndFeel.h
     src/MainComponent.cpp

@@ -26,8 +26,14 @@ endfunction()
 
 # The command-line driver of the engine and the view that scripts share
 # (installs, the format table, the view's layout).
-add_executable(ot_install_tool tests/common/InstallTool.cpp tests/common/ViewDriver.h)
+add_executable(ot_install_tool tests/common/InstallTool.cpp tests/common/EngineCommands.h tests/common/ViewDriver.h)
 target_link_libraries(ot_install_tool PRIVATE ot_installer_lib)
+
+# The engine's commands alone, on the core library: what the display-free
+# tests drive.
+add_executable(ot_engine_tool tests/common/EngineTool.cpp tests/common/EngineCommands.h)
+target_include_directories(ot_engine_tool PRIVATE "${CMAKE_SOURCE_DIR}/src")
+target_link_libraries(ot_engine_tool PRIVATE ot_core ot_resources)
 
 include(cmake/tests/Core.cmake)      # settings file, zip checks, install transaction: no display
 include(cmake/tests/Transaction.cmake) # the transaction under kills, faults, power cuts, mounts, two instances

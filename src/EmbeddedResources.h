@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Formats.h"
+#include "core/InstallEngine.h"
 
 #include <BinaryData.h>
 
@@ -24,5 +25,18 @@ namespace ot::embedded
     inline Block archive (size_t format)
     {
         return named (formats::rows[format].archiveResource);
+    }
+
+    // The install or uninstall step of a format into its folder, with the
+    // format's embedded archive.
+    inline install::Step step (size_t format, const juce::File& folder)
+    {
+        const auto block = archive (format);
+        install::Step s;
+        s.folder = folder;
+        s.bundleName = formats::bundleName (format);
+        s.archiveData = block.data;
+        s.archiveSize = (size_t) block.size;
+        return s;
     }
 } // namespace ot::embedded

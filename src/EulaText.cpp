@@ -1,4 +1,4 @@
-#include "MainComponent.h"
+#include "EulaText.h"
 
 // The licence agreement shown by the EULA panel: one line per paragraph,
 // blank lines between blocks.

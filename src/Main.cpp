@@ -1,4 +1,3 @@
-#include "MainComponent.h"
 #include "core/Product.h"
 #include "DisplayProbe.h"
 #include "MainWindow.h"

@@ -2,6 +2,7 @@
 
 #include "DrawnControls.h"
 #include "EmbeddedResources.h"
+#include "EulaText.h"
 #include "Palette.h"
 #include "core/InstallEngine.h"
 #include "core/LinkOpener.h"
@@ -60,7 +61,7 @@ MainComponent::MainComponent()
     // cannot mend now is mended by the next step there, which reports the
     // outcome.
     for (size_t i = 0; i < formatFolders.size(); ++i)
-        ot::install::recover (formatFolders[i], productName + format_extensions[(int) i]);
+        ot::install::recover (formatFolders[i], ot::formats::bundleName (i));
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
         extraButtons[i] = ot::drawn::makeHitArea (*this, *this, extra_names[(int) i]);
@@ -96,7 +97,7 @@ MainComponent::~MainComponent()
 
 juce::File MainComponent::getBundle (int format) const
 {
-    return formatFolders[(size_t) format].getChildFile (productName + format_extensions[format]);
+    return formatFolders[(size_t) format].getChildFile (ot::formats::bundleName ((size_t) format));
 }
 
 bool MainComponent::isInstalled (int format) const
@@ -368,12 +369,7 @@ void MainComponent::runSelected()
         if (! selectedFlags[i])
             continue;
 
-        const auto archive = ot::embedded::archive (i);
-        ot::install::Step step;
-        step.folder = formatFolders[i];
-        step.bundleName = productName + format_extensions[(int) i];
-        step.archiveData = archive.data;
-        step.archiveSize = (size_t) archive.size;
+        auto step = ot::embedded::step (i, formatFolders[i]);
         step.lockDeadline = deadline;
 
         results.push_back (ot::install::runStep (step, mode));
@@ -411,7 +407,7 @@ void MainComponent::collectTrashLater()
             ot::install::TrashCollector::Folders folders;
 
             for (size_t i = 0; i < safe->formatFolders.size(); ++i)
-                folders.emplace_back (safe->formatFolders[i], safe->productName + format_extensions[(int) i]);
+                folders.emplace_back (safe->formatFolders[i], ot::formats::bundleName (i));
 
             safe->trashCollector.collect (std::move (folders));
         });

@@ -18,9 +18,6 @@ extern const juce::StringArray format_names;
 extern const juce::StringArray format_extensions;
 extern const juce::StringArray extra_names;
 
-// The licence agreement shown by the EULA panel.
-extern const juce::String ot_eula;
-
 // The installer view: the whole content of the main window.
 class MainComponent final : public juce::Component, public juce::Button::Listener
 {

@@ -1,7 +1,6 @@
 #include "panel_support.h"
 
 #include "DrawnControls.h"
-#include "MainComponent.h"
 #include "core/LinkOpener.h"
 #include "core/Product.h"
 

@@ -59,11 +59,6 @@ namespace
         return ms;
     }
 
-    double median (std::vector<double> v)
-    {
-        std::sort (v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
 } // namespace
 
 int main (int argc, char** argv)

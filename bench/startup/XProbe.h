@@ -6,8 +6,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/types.h>
+#include <vector>
 
 namespace xprobe
 {
@@ -89,5 +91,12 @@ namespace xprobe
         const auto pixel = (long) (XGetPixel (image, 0, 0) & 0xffffff);
         XDestroyImage (image);
         return pixel;
+    }
+
+    // The middle of the figures (the upper one of an even count).
+    inline double median (std::vector<double> v)
+    {
+        std::sort (v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
     }
 } // namespace xprobe

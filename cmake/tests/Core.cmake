@@ -11,10 +11,10 @@ add_executable(ot_core_tests
 
 target_include_directories(ot_core_tests PRIVATE tests/common "${CMAKE_SOURCE_DIR}/src")
 target_link_libraries(ot_core_tests PRIVATE ot_core ot_resources GTest::gtest GTest::gtest_main)
-add_dependencies(ot_core_tests ot_install_tool)
+add_dependencies(ot_core_tests ot_engine_tool)
 # The files the catalogue is made from, for the catalogue test to compare.
 string(JOIN "|" ot_catalogue_sources ${ot_resources})
-target_compile_definitions(ot_core_tests PRIVATE OT_INSTALL_TOOL="$<TARGET_FILE:ot_install_tool>"
+target_compile_definitions(ot_core_tests PRIVATE OT_ENGINE_TOOL="$<TARGET_FILE:ot_engine_tool>"
     OT_CATALOGUE_SOURCES="${ot_catalogue_sources}")
 
 gtest_discover_tests(ot_core_tests

@@ -1,10 +1,11 @@
 # The install transaction against what real machines do: kills at every
 # step, failing system calls, power cuts, bind mounts, a second instance,
 # other users' files, overlayfs and FUSE.
-# Shell tests that drive ot_install_tool; none needs a display (the
-# bind-mount test adds the view's runs when there is one).
+# Shell tests that drive ot_engine_tool; none needs a display (the
+# bind-mount test adds the view's runs through ot_install_tool when there is
+# one).
 set(ot_tx "${CMAKE_SOURCE_DIR}/tests/transaction")
-set(ot_tx_env "OT_INSTALL_TOOL=$<TARGET_FILE:ot_install_tool>")
+set(ot_tx_env "OT_ENGINE_TOOL=$<TARGET_FILE:ot_engine_tool>" "OT_INSTALL_TOOL=$<TARGET_FILE:ot_install_tool>")
 
 add_executable(ot_power_cut tests/transaction/power_cut.c)
 

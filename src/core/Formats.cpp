@@ -16,7 +16,9 @@ namespace ot::formats
 
     juce::String bundleName (size_t format)
     {
-        return juce::String (product::name) + rows[format].extension;
+        // The product's name with its first space made an underscore, as the
+        // bundles of the maker's other installers are named.
+        return juce::String (product::name).replaceFirstOccurrenceOf (" ", "_") + rows[format].extension;
     }
 
     Folders defaultFolders (const juce::File& home)

@@ -676,14 +676,20 @@ namespace ot::install
             }
         }
 
+        // Whether the folder is there (links followed); any other error than
+        // its absence fails the step.
+        bool isFolder (const juce::File& folder)
+        {
+            fs::Kind kind {};
+            check (fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), kind, true));
+            return kind == fs::Kind::folder;
+        }
+
         //==============================================================================
         void uninstall (const Step& step)
         {
-            fs::Kind kind {};
-            check (fs::lookUp (AT_FDCWD, step.folder.getFullPathName().toRawUTF8(), kind, true));
-
             // No folder, no bundle; an uninstall never creates the folder.
-            if (kind != fs::Kind::folder)
+            if (! isFolder (step.folder))
                 return;
 
             LockedFolder folder (step.folder, step.bundleName);
@@ -793,13 +799,10 @@ namespace ot::install
         return attempt (
             [&]
             {
-                fs::Kind kind {};
-                check (fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), kind, true));
-
                 // Start-up never creates a format folder. A folder another
                 // instance is working in is left to that instance; the next step
                 // here recovers under the lock.
-                if (kind != fs::Kind::folder)
+                if (! isFolder (folder))
                     return;
 
                 LockedFolder locked (folder, bundleName);
@@ -818,10 +821,7 @@ namespace ot::install
         return attempt (
             [&]
             {
-                fs::Kind kind {};
-                check (fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), kind, true));
-
-                if (kind != fs::Kind::folder)
+                if (! isFolder (folder))
                     return;
 
                 const auto path = folder.getFullPathName();

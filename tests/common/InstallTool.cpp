@@ -1,9 +1,6 @@
-// Test-only driver of the install engine, for scripts and for runs as another
-// user:
+// Test-only driver of the installer view, for scripts: the engine's commands
+// of EngineCommands.h (engine ..., formats), and
 //
-//   ot_install_tool engine install|uninstall|recover <vst3-folder> <clap-folder> <lv2-folder>
-//       runs the engine on the shipped archives; "-" skips a format. recover
-//       only resolves what interrupted steps left, as the view's start-up does.
 //   ot_install_tool view install|uninstall
 //       builds the installer view for $HOME (a display is needed) and clicks
 //       SELECT_ALL then INSTALL, with Shift held for an uninstall. Prints one
@@ -12,18 +9,9 @@
 //       builds the view at size by size (default 600) in an empty temporary
 //       HOME and prints "NAME x y w h" for each hit area, then the hint line
 //       as "label x y w h".
-//   ot_install_tool settings
-//       resolves the settings file for $HOME as the view's start-up does
-//       (reading it, or writing it when it is missing) and prints the
-//       folder of each format.
-//   ot_install_tool formats
-//       prints the format table, one "NAME .ext default-folder bundle" line
-//       per format, in table order.
 
+#include "EngineCommands.h"
 #include "MainComponent.h"
-#include "EmbeddedResources.h"
-#include "core/InstallEngine.h"
-#include "core/SharedSettings.h"
 #include "panel_success.h"
 #include "ViewDriver.h"
 
@@ -40,56 +28,6 @@ namespace
                "       ot_install_tool settings\n"
                "       ot_install_tool formats\n";
         return 2;
-    }
-
-    int recoverFolders (const juce::StringArray& folders)
-    {
-        auto ok = true;
-
-        for (size_t i = 0; i < ot::formats::count; ++i)
-        {
-            if (folders[(int) i] == "-")
-                continue;
-
-            const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]);
-            const auto result = ot::install::recover (folder, ot::formats::bundleName (i));
-            ot::install::emptyTrash (folder, ot::formats::bundleName (i));
-            ok = ok && result.wasOk();
-            std::cout << ot::formats::bundleName (i) << ": "
-                      << (result.wasOk() ? "recovered" : "FAILED " + result.getErrorMessage()) << std::endl;
-        }
-
-        return ok ? 0 : 1;
-    }
-
-    int runEngine (ot::install::Mode mode, const juce::StringArray& folders)
-    {
-        std::vector<juce::Result> results;
-
-        for (size_t i = 0; i < ot::formats::count; ++i)
-        {
-            if (folders[(int) i] == "-")
-                continue;
-
-            const auto archive = ot::embedded::archive (i);
-            ot::install::Step step;
-            step.folder = juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]);
-            step.bundleName = ot::formats::bundleName (i);
-            step.archiveData = archive.data;
-            step.archiveSize = (size_t) archive.size;
-
-            results.push_back (ot::install::runStep (step, mode));
-            std::cout << step.bundleName << ": "
-                      << (results.back().wasOk() ? "ok" : "FAILED " + results.back().getErrorMessage()) << std::endl;
-        }
-
-        // As the window does after the card; its outcome is no step's.
-        for (size_t i = 0; i < ot::formats::count; ++i)
-            if (folders[(int) i] != "-")
-                ot::install::emptyTrash (juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]),
-                                         ot::formats::bundleName (i));
-
-        return ot::install::allSucceeded (results) ? 0 : 1;
     }
 
     int runView (bool uninstall)
@@ -154,58 +92,23 @@ namespace
         return 0;
     }
 
-    int resolveSettings()
-    {
-        auto folders = ot::formats::defaultFolders (ot::paths::homeFolder());
-        ot::settings::resolve (ot::settings::settingsFolder(), folders);
-
-        for (const auto& folder : folders)
-            std::cout << folder.getFullPathName() << std::endl;
-        return 0;
-    }
-
-    int printFormats()
-    {
-        for (size_t i = 0; i < ot::formats::count; ++i)
-        {
-            const auto& row = ot::formats::rows[i];
-            std::cout << row.name << " " << row.extension << " " << row.defaultFolder << " "
-                      << ot::formats::bundleName (i) << std::endl;
-        }
-        return 0;
-    }
 } // namespace
 
 int main (int argc, char** argv)
 {
     const juce::StringArray args (argv + 1, argc - 1);
 
-    if (args.size() == 1 && args[0] == "formats")
-        return printFormats();
+    if (const auto status = ot::tool::runEngineCommand (args); status >= 0)
+        return status;
 
-    if (args.size() == 1 && args[0] == "settings")
-        return resolveSettings();
-
-    if (args[0] == "layout" && args.size() <= 2)
+    if (args.size() >= 1 && args[0] == "layout" && args.size() <= 2)
     {
         const auto size = args.size() == 2 ? args[1].getIntValue() : 600;
         return size >= 128 && size <= 4096 ? runLayout (size) : usage();
     }
 
-    if (args.size() == 5 && args[0] == "engine" && args[1] == "recover")
-        return recoverFolders (juce::StringArray (args.begin() + 2, 3));
-
-    if (args.size() < 2 || (args[1] != "install" && args[1] != "uninstall"))
-        return usage();
-
-    const auto uninstall = args[1] == "uninstall";
-
-    if (args[0] == "engine" && args.size() == 5)
-        return runEngine (uninstall ? ot::install::Mode::uninstall : ot::install::Mode::install,
-                          juce::StringArray (args.begin() + 2, 3));
-
-    if (args[0] == "view" && args.size() == 2)
-        return runView (uninstall);
+    if (args.size() == 2 && args[0] == "view" && (args[1] == "install" || args[1] == "uninstall"))
+        return runView (args[1] == "uninstall");
 
     return usage();
 }

@@ -163,9 +163,9 @@ TEST_F (InstallEngine, ReadOnlyFolderKeepsTheOldBundleAndFails)
         GTEST_SKIP() << "needs root, to switch to an unprivileged user and to set the immutable flag";
 
     // The tool must be reachable by the unprivileged user.
-    const auto tool = home.getChildFile ("tool/ot_install_tool");
+    const auto tool = home.getChildFile ("tool/ot_engine_tool");
     ASSERT_TRUE (tool.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (juce::File (OT_INSTALL_TOOL).copyFileTo (tool));
+    ASSERT_TRUE (juce::File (OT_ENGINE_TOOL).copyFileTo (tool));
     ASSERT_EQ (shell ("chmod 755 " + quoted (home) + " " + quoted (tool.getParentDirectory()) + " " + quoted (tool)),
                0);
 

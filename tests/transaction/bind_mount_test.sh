@@ -45,7 +45,7 @@ run_case()
         "$tool" engine "$mode" $(only "$f" "$folder") >"$scratch/run.log" 2>&1 &&
             fail "$name, $mode: succeeded over a mount point"
     else
-        HOME="$home" "$tool" view "$mode" >"$scratch/run.log" 2>&1 && fail "$name, view $mode: succeeded"
+        HOME="$home" "${OT_INSTALL_TOOL:?}" view "$mode" >"$scratch/run.log" 2>&1 && fail "$name, view $mode: succeeded"
         grep -q "run FAILED" "$scratch/run.log" || fail "$name, view $mode: no failure card: $(cat "$scratch/run.log")"
     fi
 

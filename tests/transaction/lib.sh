@@ -1,13 +1,13 @@
 # Shared by the transaction tests: a scratch HOME, reference trees of the old
 # and the new bundles, whole-tree comparison and the leftovers check.
-# Expects OT_INSTALL_TOOL (the engine's command-line driver) and
+# Expects OT_ENGINE_TOOL (the engine's command-line driver) and
 # OT_PRODUCT_ENV (product facts) in the environment.
 set -uo pipefail
 
-: "${OT_INSTALL_TOOL:?OT_INSTALL_TOOL names ot_install_tool}"
+: "${OT_ENGINE_TOOL:?OT_ENGINE_TOOL names ot_engine_tool}"
 # shellcheck source=/dev/null
 source "${OT_PRODUCT_ENV:?}"
-tool="$OT_INSTALL_TOOL"
+tool="$OT_ENGINE_TOOL"
 
 # LeakSanitizer cannot work under strace's ptrace; a sanitizer build of the
 # tool still checks everything else.

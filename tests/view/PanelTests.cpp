@@ -1,3 +1,4 @@
+#include "EulaText.h"
 #include "MainComponent.h"
 #include "OnScreen.h"
 #include "Palette.h"

@@ -1,0 +1,114 @@
+#pragma once
+
+// The engine's commands of the test drivers, shared by ot_engine_tool (no
+// GUI library) and ot_install_tool (which adds the view's):
+//
+//   engine install|uninstall|recover <vst3-folder> <clap-folder> <lv2-folder>
+//       runs the engine on the shipped archives; "-" skips a format. recover
+//       only resolves what interrupted steps left, as the view's start-up does.
+//   formats
+//       prints the format table, one "NAME .ext default-folder bundle" line
+//       per format, in table order.
+//   settings
+//       resolves the settings file for $HOME as the view's start-up does
+//       (reading it, or writing it when it is missing) and prints the
+//       folder of each format.
+//
+// runEngineCommand returns the exit status, or -1 for arguments it does not
+// know.
+
+#include "EmbeddedResources.h"
+#include "core/InstallEngine.h"
+#include "core/SharedSettings.h"
+
+#include <iostream>
+
+namespace ot::tool
+{
+    inline int recoverFolders (const juce::StringArray& folders)
+    {
+        auto ok = true;
+
+        for (size_t i = 0; i < ot::formats::count; ++i)
+        {
+            if (folders[(int) i] == "-")
+                continue;
+
+            const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]);
+            const auto result = ot::install::recover (folder, ot::formats::bundleName (i));
+            ot::install::emptyTrash (folder, ot::formats::bundleName (i));
+            ok = ok && result.wasOk();
+            std::cout << ot::formats::bundleName (i) << ": "
+                      << (result.wasOk() ? "recovered" : "FAILED " + result.getErrorMessage()) << std::endl;
+        }
+
+        return ok ? 0 : 1;
+    }
+
+    inline int runEngine (ot::install::Mode mode, const juce::StringArray& folders)
+    {
+        std::vector<juce::Result> results;
+
+        for (size_t i = 0; i < ot::formats::count; ++i)
+        {
+            if (folders[(int) i] == "-")
+                continue;
+
+            const auto step =
+                ot::embedded::step (i, juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]));
+
+            results.push_back (ot::install::runStep (step, mode));
+            std::cout << step.bundleName << ": "
+                      << (results.back().wasOk() ? "ok" : "FAILED " + results.back().getErrorMessage()) << std::endl;
+        }
+
+        // As the window does after the card; its outcome is no step's.
+        for (size_t i = 0; i < ot::formats::count; ++i)
+            if (folders[(int) i] != "-")
+                ot::install::emptyTrash (juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]),
+                                         ot::formats::bundleName (i));
+
+        return ot::install::allSucceeded (results) ? 0 : 1;
+    }
+
+    inline int printFormats()
+    {
+        for (size_t i = 0; i < ot::formats::count; ++i)
+        {
+            const auto& row = ot::formats::rows[i];
+            std::cout << row.name << " " << row.extension << " " << row.defaultFolder << " "
+                      << ot::formats::bundleName (i) << std::endl;
+        }
+        return 0;
+    }
+    inline int resolveSettings()
+    {
+        auto folders = formats::defaultFolders (paths::homeFolder());
+        settings::resolve (settings::settingsFolder(), folders);
+
+        for (const auto& folder : folders)
+            std::cout << folder.getFullPathName() << std::endl;
+        return 0;
+    }
+
+    inline int runEngineCommand (const juce::StringArray& args)
+    {
+        if (args.size() == 1 && args[0] == "formats")
+            return printFormats();
+
+        if (args.size() == 1 && args[0] == "settings")
+            return resolveSettings();
+
+        if (args.size() == 5 && args[0] == "engine")
+        {
+            const auto folders = juce::StringArray (args.begin() + 2, 3);
+
+            if (args[1] == "recover")
+                return recoverFolders (folders);
+            if (args[1] == "install" || args[1] == "uninstall")
+                return runEngine (args[1] == "uninstall" ? install::Mode::uninstall : install::Mode::install, folders);
+        }
+
+        return -1;
+    }
+} // namespace ot::tool
