@@ -14,8 +14,7 @@
 # of other programs, some named much like ours, which stay.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
-command -v strace >/dev/null || skip "strace is not installed"
-strace -qq -o /dev/null -e trace=none true 2>/dev/null || skip "strace cannot trace here"
+require_strace
 
 home="$scratch/home"
 folder="$home/Music/Orvane Tessik"

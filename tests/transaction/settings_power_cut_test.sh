@@ -12,7 +12,7 @@ cut="${1:?ot_power_cut}"
 
 [[ "$(id -u)" == 0 ]] || skip "mounting an image needs root"
 command -v mkfs.ext4 >/dev/null || skip "mkfs.ext4 is missing"
-command -v strace >/dev/null || skip "strace is not installed (the control needs it)"
+require_strace # the control needs it
 
 image="$scratch/disk.img" mnt="$scratch/mnt"
 mkdir -p "$mnt"
