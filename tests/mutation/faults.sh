@@ -21,15 +21,15 @@ fault dropped-letterbox src/MainComponent.cpp \
 fault dropped-folder-sync src/core/InstallEngine.cpp \
     $'swap (folder, staging);\n                    folder.sync();' \
     'swap (folder, staging);' \
-    "ot_install_tool ot_power_cut" '^transaction\.power_cut$'
+    "ot_engine_tool ot_power_cut" '^transaction\.power_cut$'
 
 fault plain-rename-for-exchange src/core/FileOps.cpp \
     $'outcome = Renamed::done;\n        const auto flags' \
     $'outcome = Renamed::done;\n        if (how == Swap::exchange)\n        {\n            outcome = Renamed::flagsRefused;\n            return Result::ok();\n        }\n        const auto flags' \
-    ot_install_tool '^transaction\.kill_sweep$'
+    ot_engine_tool '^transaction\.kill_sweep$'
 
 fault dropped-start-up-recovery src/MainComponent.cpp \
-    'ot::install::recover (formatFolders[i], productName + format_extensions[(int) i]);' \
+    'ot::install::recover (formatFolders[i], ot::formats::bundleName (i));' \
     'continue;' \
     ot_view_tests '^Startup\.ResolvesWhatAnInterruptedInstallLeft$'
 
@@ -41,4 +41,4 @@ fault dropped-step-recovery src/core/InstallEngine.cpp \
 fault dropped-lock src/core/FileOps.cpp \
     'if (::flock (fd.get(), LOCK_EX | LOCK_NB) == 0)' \
     'if (true)' \
-    "ot_core_tests ot_install_tool" '^Transaction\.AnotherInstancesFolderIsLeftAloneAndWaitedFor$|^transaction\.two_instances$'
+    "ot_core_tests ot_engine_tool" '^Transaction\.AnotherInstancesFolderIsLeftAloneAndWaitedFor$|^transaction\.two_instances$'

@@ -33,9 +33,16 @@ source "$here/tests/mutation/faults.sh"
 mapfile -t chosen < <(printf '%s\n' "${faults[@]}" | grep -E -- "$filter")
 ((${#chosen[@]})) || { echo "mutate: no fault matches '$filter'" >&2; exit 2; }
 
-# The copy: the tracked files as they are in the work tree now.
+# The copy: the tracked files as they are in the work tree now. Only files
+# whose bytes differ are copied, with a new time, so that the build sees
+# exactly those as changed (and a fault put back by an earlier run, too).
 mkdir -p "$copy"
-(cd "$here" && git ls-files -z | xargs -0 cp --parents -p -t "$copy")
+(
+    cd "$here"
+    git ls-files -z | while IFS= read -r -d '' f; do
+        cmp -s "$f" "$copy/$f" 2>/dev/null || cp --parents -t "$copy" "$f"
+    done
+)
 ln -sfn "$here/.deps" "$copy/.deps"
 
 xvfb=""
@@ -92,7 +99,7 @@ run_tests "$all_tests" || { tail -40 "$work/ctest.log"; echo "mutate: the tests 
 survived=() table=()
 for name in "${chosen[@]}"; do
     file="$copy/${fault_file[$name]}"
-    cp -p "$file" "$work/original"
+    cp "$file" "$work/original"
     python3 - "$file" "${fault_from[$name]}" "${fault_to[$name]}" <<'PY' || { echo "mutate: $name: the text to change is not found exactly once in ${fault_file[$name]}" >&2; exit 1; }
 import sys
 path, old, new = sys.argv[1], sys.argv[2], sys.argv[3]
@@ -105,13 +112,14 @@ PY
     read -ra t_targets <<< "${fault_targets[$name]}"
     if ! build_targets "${t_targets[@]}" > "$work/build.log" 2>&1; then
         tail -20 "$work/build.log"
-        cp -p "$work/original" "$file"
+        cp "$work/original" "$file"
         echo "mutate: $name: the fault does not build" >&2
         exit 1
     fi
     status=0
     summary="$(run_tests "${fault_tests[$name]}")" || status=$?
-    cp -p "$work/original" "$file"
+    # Put back with a new time, so that the next build undoes the fault.
+    cp "$work/original" "$file"
     if ((status == 3)); then
         echo "mutate: $name: $summary" >&2
         exit 1
