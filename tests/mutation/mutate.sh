@@ -8,13 +8,13 @@
 # Usage: tests/mutation/mutate.sh [regex on the fault names]
 # Run it after a build of build/ (./test.sh does one): the copy takes the
 # payload archives from there. It keeps its copy and build in
-# /tmp/ot-mutation (set OT_MUTATION_DIR to move them), reused between runs.
+# build-mutation/ (set OT_MUTATION_DIR to move them), reused between runs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 source "$here/tests/gui/lib.sh" --functions
 
 filter="${1:-.}"
-work="${OT_MUTATION_DIR:-/tmp/ot-mutation}"
+work="${OT_MUTATION_DIR:-$here/build-mutation}"
 copy="$work/src"
 build="$copy/build"
 archives="$here/build/payload/archives"
@@ -70,8 +70,6 @@ build_targets()
 {
     (
         export CCACHE_BASEDIR="$copy"
-        [[ -f "$build/CMakeCache.txt" ]] ||
-            cmake -S "$copy" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOT_PREBUILT_ARCHIVE_DIR="$archives" >/dev/null
         flock /tmp/ot-build.lock cmake --build "$build" --parallel "$(nproc)" --target "$@"
     )
 }
@@ -91,6 +89,10 @@ run_tests()
 }
 
 t0=$SECONDS
+# Configured each run: the archives' folder is this tree's.
+CCACHE_BASEDIR="$copy" cmake -S "$copy" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DOT_PREBUILT_ARCHIVE_DIR="$archives" > "$work/configure.log" 2>&1 ||
+    { tail -20 "$work/configure.log"; echo "mutate: the copy does not configure" >&2; exit 1; }
 echo "mutate: building the copy (${targets[*]})"
 build_targets "${targets[@]}" > "$work/build.log" 2>&1 || { tail -30 "$work/build.log"; echo "mutate: the copy does not build" >&2; exit 1; }
 echo "mutate: the guarding tests on the copy as it is"
