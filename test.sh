@@ -11,7 +11,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 [[ "${OT_SETUP_DONE:-0}" == 1 ]] || "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
 
-source "$here/tests/gui/lib.sh" --functions
+source "$here/tests/lib.sh" --functions
 xvfb_pid=""
 if [[ -n "${OT_TEST_DISPLAY:-}" ]]; then
     export DISPLAY="$OT_TEST_DISPLAY"

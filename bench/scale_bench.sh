@@ -17,7 +17,7 @@ build="$here/build"
 reps="${1:-5}"
 export OT_PRODUCT_ENV="$build/product.env"
 
-source "$here/tests/gui/lib.sh" --functions
+source "$here/tests/lib.sh" --functions
 xvfb_pid=""
 if [[ -z "${DISPLAY:-}" ]]; then
     gui_start_xvfb

@@ -2,7 +2,7 @@
 # Makes docs/screenshot.png from a real run of build/ot_installer at its
 # default size, VST3 installed, on the current display (or a private Xvfb).
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-source "$here/tests/gui/lib.sh"
+source "$here/tests/lib.sh" gui
 source "${OT_PRODUCT_ENV:-$here/build/product.env}"
 
 gui_fresh_home

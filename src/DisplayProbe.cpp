@@ -3,13 +3,48 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace ot::display
 {
+    namespace
+    {
+        // The framework opens the X11 client libraries at run time, and without
+        // these two it has no display at all: a missing one would otherwise read
+        // as a display that cannot be opened.
+        juce::String findMissingLibrary()
+        {
+            for (const auto* name : { "libX11.so.6", "libXext.so.6" })
+            {
+                if (auto* handle = ::dlopen (name, RTLD_LAZY | RTLD_LOCAL))
+                {
+                    ::dlclose (handle);
+                    continue;
+                }
+
+                const auto* error = ::dlerror();
+                return juce::String ("cannot load ") + name + ": " + (error != nullptr ? error : "not found")
+                       + " (the X11 client libraries are needed)";
+            }
+
+            return {};
+        }
+
+        bool isSet (const char* variable)
+        {
+            const auto* value = std::getenv (variable);
+            return value != nullptr && *value != 0;
+        }
+    } // namespace
+
     juce::String findProblem()
     {
+        if (auto missing = findMissingLibrary(); missing.isNotEmpty())
+            return missing;
+
         // Xlib tells why a display would not open on stderr, once per attempt
         // and over several lines: catch that, to give the reason in one line.
         juce::String reason;
@@ -58,6 +93,12 @@ namespace ot::display
 
         if (reason.isNotEmpty())
             problem << ": " << reason;
+
+        // A Wayland session without Xwayland: the display is there, but not
+        // one this program can draw on.
+        if (! isSet ("DISPLAY") && isSet ("WAYLAND_DISPLAY"))
+            problem << "; this is a Wayland session (WAYLAND_DISPLAY is \"" << std::getenv ("WAYLAND_DISPLAY")
+                    << "\"), and the installer needs an X server such as Xwayland";
 
         return problem;
     }

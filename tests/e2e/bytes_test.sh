@@ -6,7 +6,7 @@
 # Usage: bytes_test.sh /path/to/ot_installer <folder holding vst3.zip clap.zip lv2.zip>
 EXE="$1"
 archives="$2"
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
 command -v unzip >/dev/null || skip "unzip is not installed"
 
 declare -A archive_of=([VST3]=vst3.zip [CLAP]=clap.zip [LV2]=lv2.zip)

@@ -15,7 +15,7 @@
 EXE="$1"
 kase="$2"
 archives="${3:-}"
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
 
 e2e_home
 vst3="$GUI_HOME/.vst3" clap="$GUI_HOME/.clap" lv2="$GUI_HOME/.lv2"
@@ -27,7 +27,7 @@ kept()
     local path="$1" before="$2"
     [[ -e "$path" ]] || fail "$path is gone"
     [[ -z "$(leftovers "$path")" ]] || fail "staging left in $path: $(leftovers "$path")"
-    diff <(echo "$before") <(tree_listing "$path") >&2 || fail "$path changed"
+    diff <(echo "$before") <(tree_sig "$path") >&2 || fail "$path changed"
 }
 
 expect_card()
@@ -42,14 +42,14 @@ expect_card()
 plain_file_folder()
 {
     printf 'notes, not a folder\n' > "$1"
-    tree_listing "$1"
+    tree_sig "$1"
 }
 case "$kase" in
 immutable)
     make_old_bundle "$vst3" VST3
-    before="$(tree_listing "$vst3")"
+    before="$(tree_sig "$vst3")"
     chattr +i "$vst3" 2>/dev/null || skip "chattr +i is not possible here (not root, or the file system has no such flag)"
-    e2e_undo+=("chattr -i $(printf %q "$vst3")")
+    undo+=("chattr -i $(printf %q "$vst3")")
     e2e_launch
     select_only VST3
     expect_card amber
@@ -65,7 +65,7 @@ folder_is_file)
     select_only VST3
     expect_card amber
     expect_rows grey VST3
-    [[ "$(tree_listing "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
+    [[ "$(tree_sig "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
     [[ -z "$(leftovers "$GUI_HOME")" ]] || fail "staging left in HOME"
     ;;
 
@@ -79,9 +79,9 @@ disk_full)
     mkdir -p "$vst3"
     mount -t tmpfs -o "size=${size_kib}k,mode=0755" ot-e2e-full "$vst3" 2>/dev/null ||
         skip "cannot mount a tmpfs here (not root, or not permitted in this container)"
-    e2e_undo+=("umount $(printf %q "$vst3") || umount -l $(printf %q "$vst3")")
+    undo+=("umount $(printf %q "$vst3") || umount -l $(printf %q "$vst3")")
     make_old_bundle "$vst3" VST3 "$old_kib"
-    before="$(tree_listing "$vst3")"
+    before="$(tree_sig "$vst3")"
     used_before="$(df --output=used "$vst3" | tail -1)"
     echo "tmpfs of ${size_kib} KiB for a bundle of $((new_bytes / 1024)) KiB"
     e2e_launch
@@ -102,7 +102,7 @@ first_fails)
     expect_rows blue CLAP
     expect_rows grey VST3 LV2
     [[ -f "$clap/${bundle_of[CLAP]}" ]] || fail "CLAP not installed although it could be"
-    [[ "$(tree_listing "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
+    [[ "$(tree_sig "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
     [[ -z "$(leftovers "$clap")$(leftovers "$GUI_HOME")" ]] || fail "staging left behind"
     ;;
 
@@ -115,14 +115,14 @@ last_fails)
     expect_rows blue CLAP
     expect_rows grey VST3 LV2
     [[ -f "$clap/${bundle_of[CLAP]}" ]] || fail "CLAP not installed although it could be"
-    [[ "$(tree_listing "$GUI_HOME/lv2-file")" == "$before" ]] || fail "the plain file named as the folder changed"
+    [[ "$(tree_sig "$GUI_HOME/lv2-file")" == "$before" ]] || fail "the plain file named as the folder changed"
     [[ -z "$(leftovers "$clap")$(leftovers "$GUI_HOME")" ]] || fail "staging left behind"
     ;;
 
 uninstall_absent)
     e2e_launch
     select_only VST3
-    e2e_undo+=("xdotool keyup shift")
+    undo+=("xdotool keyup shift")
     xdotool keydown shift
     sleep 0.3
     card="$(run_install)"

@@ -7,7 +7,7 @@
 # The host variables of check_hosts.sh (OT_VST3_HOST, OT_LV2_HOST) must be set.
 EXE="$1"
 check_hosts="$2"
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
 
 e2e_home
 e2e_launch
@@ -49,7 +49,7 @@ fi
 caption=(486 502 120 20)
 wait_card_gone
 rest; snap "$GUI_HOME/no-shift.png"
-e2e_undo+=("xdotool keyup shift")
+undo+=("xdotool keyup shift")
 xdotool keydown shift
 sleep 0.4
 snap "$GUI_HOME/shift.png"

@@ -4,7 +4,7 @@
 # while their bundle is missing and an update once it is there.
 # Usage: hints_test.sh /path/to/ot_installer
 EXE="$1"
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
 
 e2e_home
 e2e_launch

@@ -4,7 +4,7 @@
 # closes the same way. After each, the view is back as it was.
 # Usage: panels_test.sh /path/to/ot_installer
 EXE="$1"
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
 
 e2e_home
 e2e_launch

@@ -5,7 +5,7 @@
 # areas moved with it (the INSTALL tile answers where it is now drawn).
 # Usage: resize_test.sh /path/to/ot_installer
 EXE="$1"
-source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
 
 e2e_home
 
@@ -27,7 +27,7 @@ eval "$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print "fx=" $4} /A
 cx=$((fx + fw - 1)) cy=$((fy + fh - 1))
 xdotool mousemove "$cx" "$cy"
 sleep 0.3
-e2e_undo+=("xdotool mouseup 1")
+undo+=("xdotool mouseup 1")
 xdotool mousedown 1
 sleep 0.2
 for step in $(seq 1 10); do

@@ -10,7 +10,7 @@
 #               inside the work area, and every control answers
 # Usage: desktop_test.sh /path/to/ot_installer properties|monitors|small
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/lib.sh"
+source "$here/../lib.sh" gui
 
 exe="$1"
 mode="$2"

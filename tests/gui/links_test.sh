@@ -6,7 +6,7 @@
 # not inherit the launcher's startup id.
 # Usage: links_test.sh /path/to/ot_installer
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/lib.sh"
+source "$here/../lib.sh" gui
 
 exe="$1"
 gui_fresh_home

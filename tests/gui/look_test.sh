@@ -3,7 +3,7 @@
 # window probed at solid-fill points, idle, hovered and pressed.
 # Usage: look_test.sh /path/to/ot_installer [copy-of-first-screenshot.png]
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/lib.sh"
+source "$here/../lib.sh" gui
 
 exe="$1"
 keep="${2:-}"

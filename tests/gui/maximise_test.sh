@@ -7,7 +7,7 @@
 # window is square at its old size again. Full screen likewise.
 # Usage: maximise_test.sh /path/to/ot_installer
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/lib.sh"
+source "$here/../lib.sh" gui
 source "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
 
 exe="$1"

@@ -7,7 +7,7 @@
 # Usage: own_display_test.sh /path/to/test.sh
 # Debian's python3-xlib goes with /usr/bin/python3, whatever python3 PATH finds.
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/lib.sh" --functions
+source "$here/../lib.sh" --functions
 set -euo pipefail
 
 test_sh="$1"

@@ -4,7 +4,7 @@
 # second instance.
 # Usage: window_test.sh /path/to/ot_installer none|openbox
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/lib.sh"
+source "$here/../lib.sh" gui
 
 exe="$1"
 wm="$2"

@@ -11,7 +11,7 @@
 # build-mutation/ (set OT_MUTATION_DIR to move them), reused between runs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-source "$here/tests/gui/lib.sh" --functions
+source "$here/tests/lib.sh" --functions
 
 filter="${1:-.}"
 work="${OT_MUTATION_DIR:-$here/build-mutation}"

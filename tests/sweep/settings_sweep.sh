@@ -22,7 +22,7 @@ app_locale=(-u LC_ALL)
 export LC_ALL=C
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/../gui/lib.sh" --functions
+source "$here/../lib.sh" --functions
 source "$here/cases.sh"
 
 exe="$(realpath "$1")"

@@ -5,7 +5,7 @@
 # INSTALL, with and without Shift), whose card must be the failure one.
 # Needs root (skips with 77); the view part needs a display and is left out
 # without one.
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 
 [[ "$(id -u)" == 0 ]] || skip "bind mounts need root"
 make_refs
@@ -36,7 +36,7 @@ run_case()
         echo "precious" > "$data"
     fi
     mount --bind "$data" "$target" || skip "bind mount not permitted: $name"
-    tx_undo+=("umount -l $(printf %q "$target")")
+    undo+=("umount -l $(printf %q "$target")")
     before_data="$(tree_sig "$data")"
     before_bundle="$(tree_sig "$folder/$(bundle_name "$f")")"
 

@@ -20,7 +20,7 @@
 #   default clap, the one-file bundle, at every occurrence; with a stride of
 #   n only every n-th occurrence (and the last) fails, to keep a bundle of
 #   many entries within a few minutes.
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 
 require_strace
 make_refs

@@ -21,7 +21,7 @@
 # found occurrences.
 #
 # Usage: kill_sweep_test.sh [--fs bindfs|overlay] [format...]   (default: vst3 clap lv2)
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 
 require_strace
 fs=plain
@@ -40,13 +40,13 @@ bindfs)
     mkdir -p "$scratch/back" "$scratch/home"
     bindfs --no-allow-other "$scratch/back" "$scratch/home" 2>"$scratch/mount.log" ||
         skip "cannot mount bindfs here: $(cat "$scratch/mount.log")"
-    tx_undo+=("fusermount -u $(printf %q "$scratch/home") || umount -l $(printf %q "$scratch/home")")
+    undo+=("fusermount -u $(printf %q "$scratch/home") || umount -l $(printf %q "$scratch/home")")
     ;;
 overlay)
     (($(id -u) == 0)) || skip "mounting overlayfs needs root"
     grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null || true
     grep -qw overlay /proc/filesystems || skip "this kernel has no overlayfs"
-    tx_undo+=("umount $(printf %q "$scratch/home") || umount -l $(printf %q "$scratch/home")")
+    undo+=("umount $(printf %q "$scratch/home") || umount -l $(printf %q "$scratch/home")")
     # The old bundle in the lower layer, the upper layer empty: mounted anew
     # for each run, as a live system or a container starts.
     reset_folder()

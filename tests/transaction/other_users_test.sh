@@ -8,7 +8,7 @@
 #   - a staging folder of our naming that root owns (0700): it blocks
 #     nothing; install, uninstall and the start-up recovery succeed, and it
 #     stays where it is.
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 
 (($(id -u) == 0)) || skip "making files of other users needs root"
 command -v setpriv >/dev/null || skip "setpriv is not installed"

@@ -4,7 +4,7 @@
 # neither moved nor exchanged: both must succeed, with the new bundles
 # complete or the bundles gone, and nothing of ours left. Also from an upper
 # layer that already holds an install. Needs root.
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 
 (($(id -u) == 0)) || skip "mounting overlayfs needs root"
 grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null || true
@@ -12,7 +12,7 @@ grep -qw overlay /proc/filesystems || skip "this kernel has no overlayfs"
 
 make_refs
 home="$scratch/home"
-tx_undo+=("umount $(printf %q "$home") || umount -l $(printf %q "$home")")
+undo+=("umount $(printf %q "$home") || umount -l $(printf %q "$home")")
 
 # A fresh overlay whose lower layer holds the old bundles.
 mount_fresh()

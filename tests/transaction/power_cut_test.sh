@@ -7,28 +7,15 @@
 # the same for an uninstall: the bundle stays gone. Each format on its own.
 # Needs root and loop devices; skips (77) without them.
 # Usage: power_cut_test.sh <ot_power_cut>
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 cut="${1:?ot_power_cut}"
 
-[[ "$(id -u)" == 0 ]] || skip "mounting an image needs root"
 require_strace # the control needs it
-command -v mkfs.ext4 >/dev/null || skip "mkfs.ext4 is missing"
 
-image="$scratch/disk.img" mnt="$scratch/mnt"
-mkdir -p "$mnt"
-truncate -s 256M "$image"
-mkfs.ext4 -q -F "$image" || fail "mkfs.ext4 failed"
-mount -o loop "$image" "$mnt" 2>"$scratch/mount.log" || skip "no loop device: $(cat "$scratch/mount.log")"
-tx_undo+=("umount -l $(printf %q "$mnt")")
+mount_image 256M
 
 make_refs
 home="$mnt/home"
-
-remount()
-{
-    umount "$mnt" || fail "cannot unmount after the power cut"
-    mount -o loop "$image" "$mnt" || fail "cannot mount the image again"
-}
 
 # One format at a time, the cut right after its step: a later format's
 # syncs would commit an earlier one's renames and hide a missing sync.

@@ -12,7 +12,7 @@
 # The folder also holds what earlier versions left when killed
 # ("PluginManagerSettings_temp<hex>.txt"), which a start removes, and files
 # of other programs, some named much like ours, which stay.
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 
 require_strace
 

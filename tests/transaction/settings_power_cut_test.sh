@@ -7,19 +7,12 @@
 # could not see the fault it guards against.
 # Needs root and loop devices; skips (77) without them.
 # Usage: settings_power_cut_test.sh <ot_power_cut>
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 cut="${1:?ot_power_cut}"
 
-[[ "$(id -u)" == 0 ]] || skip "mounting an image needs root"
-command -v mkfs.ext4 >/dev/null || skip "mkfs.ext4 is missing"
 require_strace # the control needs it
 
-image="$scratch/disk.img" mnt="$scratch/mnt"
-mkdir -p "$mnt"
-truncate -s 64M "$image"
-mkfs.ext4 -q -F "$image" || fail "mkfs.ext4 failed"
-mount -o loop "$image" "$mnt" 2>"$scratch/mount.log" || skip "no loop device: $(cat "$scratch/mount.log")"
-tx_undo+=("umount -l $(printf %q "$mnt")")
+mount_image 64M
 
 home="$mnt/home"
 folder="$home/Music/Orvane Tessik"
@@ -28,12 +21,6 @@ mkdir -p "$folder"
 echo "not ours" > "$folder/Other installer settings.txt"
 
 settings() { HOME="$home" "$@" "$tool" settings >"$scratch/run.log" 2>&1 || fail "the run failed: $(cat "$scratch/run.log")"; }
-
-remount()
-{
-    umount "$mnt" || fail "cannot unmount after the power cut"
-    mount -o loop "$image" "$mnt" || fail "cannot mount the image again"
-}
 
 others() { find "$folder" -mindepth 1 -maxdepth 1 ! -name PluginManagerSettings.txt -printf '%f\n'; }
 

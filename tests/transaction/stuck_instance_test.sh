@@ -6,7 +6,7 @@
 # Once the other instance is gone, the same click installs (green).
 # Usage: stuck_instance_test.sh /path/to/ot_installer
 EXE="$1"
-source "$(dirname "${BASH_SOURCE[0]}")/../e2e/e2e_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
 
 command -v python3 >/dev/null || skip "python3 is not installed"
 
@@ -26,10 +26,10 @@ for fmt in VST3 CLAP LV2; do
     folder="$GUI_HOME/${folder_of[$fmt]}"
     mkdir -p "$folder"
     make_old_bundle "$folder" "$fmt"
-    before[$fmt]="$(tree_listing "$folder")"
+    before[$fmt]="$(tree_sig "$folder")"
     hold_lock "$folder" "$GUI_HOME/held.$fmt"
     holders+=($!)
-    e2e_undo+=("kill -CONT $! ; kill $!")
+    undo+=("kill -CONT $! ; kill $!")
 done
 for fmt in VST3 CLAP LV2; do
     gui_until 5 test -e "$GUI_HOME/held.$fmt" || fail "no lock taken on the $fmt folder"
@@ -57,7 +57,7 @@ echo "held by a stopped instance: amber card after ${took_ms} ms"
 
 for fmt in VST3 CLAP LV2; do
     folder="$GUI_HOME/${folder_of[$fmt]}"
-    [[ "$(tree_listing "$folder")" == "${before[$fmt]}" ]] || fail "$fmt folder changed while another instance held it"
+    [[ "$(tree_sig "$folder")" == "${before[$fmt]}" ]] || fail "$fmt folder changed while another instance held it"
 done
 
 for pid in "${holders[@]}"; do

@@ -7,7 +7,7 @@
 # The runs must really overlap: the first one's syncs are slowed a little
 # (strace), the second starts once the first holds a folder's lock, and its
 # own trace must show it finding that lock taken.
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 
 require_strace
 make_refs
