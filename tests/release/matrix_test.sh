@@ -52,6 +52,11 @@ for suite in "${suites[@]}"; do
     ((status == 0)) || fail "the $suite root could not be made"
     started=$SECONDS
 
+    # What the loader of this system makes of the installer, said plainly
+    # rather than as a window that never comes.
+    needs="$("$repo/scripts/in_root.sh" -b "$(dirname "$release_exe")" "$root" ldd "$release_exe" 2>&1 || true)"
+    ! grep -q "not found" <<<"$needs" || fail "$suite: the installer cannot load here:"$'\n'"$(grep "not found" <<<"$needs")"
+
     # The installer runs chrooted, with its HOME and its folder bound in; the
     # wrapper execs down to it, so its pid is the window's.
     e2e_home
