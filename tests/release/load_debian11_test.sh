@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 archives="${OT_RELEASE_ARCHIVES:-${OT_RELEASE_CACHE:-/var/cache/ot-release}/build/payload/archives}"
 for a in vst3 clap lv2; do
-    [[ -f "$archives/$a.zip" ]] || skip "no release archive $archives/$a.zip (run scripts/release.sh)"
+    [[ -s "$archives/$a.zip" ]] || skip "no release archive $archives/$a.zip (run scripts/release.sh)"
 done
 command -v unzip >/dev/null || skip "unzip is not installed"
 

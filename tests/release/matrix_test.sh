@@ -20,7 +20,7 @@ EXE="$release/ot_installer"
 archives="${OT_RELEASE_ARCHIVES:-${OT_RELEASE_CACHE:-/var/cache/ot-release}/build/payload/archives}"
 [[ -x "$EXE" ]] || { echo "SKIP: no release installer at $EXE (run scripts/release.sh)"; exit 77; }
 for a in vst3 clap lv2; do
-    [[ -f "$archives/$a.zip" ]] || { echo "SKIP: no release archive $archives/$a.zip"; exit 77; }
+    [[ -s "$archives/$a.zip" ]] || { echo "SKIP: no release archive $archives/$a.zip"; exit 77; }
 done
 source "$repo/tests/e2e/e2e_lib.sh"
 command -v unzip >/dev/null || skip "unzip is not installed"
