@@ -94,7 +94,8 @@ make_base()
     echo "debian_root: making the $suite root (once)" >&2
     tmp="$(mktemp -d "$cache/.tmp-$suite.XXXXXX")"
     local log="$tmp.log"
-    if ! debootstrap --variant=minbase "$suite" "$tmp" "$uri" >"$log" 2>&1; then
+    # In a mount namespace of its own: whatever it mounts goes with it.
+    if ! unshare --mount --propagation private debootstrap --variant=minbase "$suite" "$tmp" "$uri" >"$log" 2>&1; then
         tail -n 20 "$log" >&2
         if grep -qiE 'Failed getting release file|Temporary failure|Could not resolve|Connection (refused|timed out)' "$log"; then
             rm -f "$log"
