@@ -10,6 +10,7 @@
 # Each root is made in a temporary folder and renamed into place only when
 # complete, under a lock, so concurrent callers wait and never see half a root.
 #
+# OT_DEBIAN_ARCHIVE names another archive URI than apt's (a local mirror).
 # Exit codes: 0 and the path on stdout; 77 when the archive cannot be reached
 # or does not serve SUITE (tests skip on it); 1 on any other failure.
 set -euo pipefail
@@ -85,7 +86,7 @@ make_base()
     }
 
     local uri
-    uri="$(archive_uri)"
+    uri="${OT_DEBIAN_ARCHIVE:-$(archive_uri)}"
     [[ -n "$uri" ]] || unreachable "no Debian archive configured in /etc/apt"
     if ! curl -sSfL --max-time 30 -o /dev/null "$uri/dists/$suite/Release" 2>/dev/null; then
         unreachable "the configured archive cannot be reached or does not serve $suite"
