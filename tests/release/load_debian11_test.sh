@@ -3,10 +3,8 @@
 # hosts are compiled in a Debian 11 root with its own GCC, and there load
 # each format's binary from the release's archives and run one block.
 # Usage: load_debian11_test.sh <repo>
-# Environment:
-#   OT_RELEASE_ARCHIVES  folder with vst3.zip clap.zip lv2.zip of the release
-#                        (default: the release build tree's payload/archives)
-#   OT_PRODUCT_ENV       product.env of the build (ctest sets it)
+# Environment: OT_RELEASE_DIR and OT_RELEASE_ARCHIVES (see release_lib.sh),
+#   OT_PRODUCT_ENV, product.env of the build (ctest sets it)
 # Skips (77) when the Debian archive cannot be reached or there is no release.
 set -euo pipefail
 repo="$1"
@@ -15,10 +13,8 @@ source "$OT_PRODUCT_ENV"
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-archives="${OT_RELEASE_ARCHIVES:-${OT_RELEASE_CACHE:-/var/cache/ot-release}/build/payload/archives}"
-for a in vst3 clap lv2; do
-    [[ -s "$archives/$a.zip" ]] || skip "no release archive $archives/$a.zip (run scripts/release.sh)"
-done
+source "$repo/tests/release/release_lib.sh"
+[[ -n "${OT_RELEASE_ARCHIVES:-}" ]] || release_locate "$repo"
 command -v unzip >/dev/null || skip "unzip is not installed"
 
 status=0
@@ -29,6 +25,7 @@ root="$("$repo/scripts/debian_root.sh" bullseye build-essential lv2-dev)" || sta
 work="$(mktemp -d /tmp/ot-load11.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/hosts" "$work/plugins"
+archives="$(release_archives "$repo" "$work")" || fail "no archives of the release"
 
 sdk="$(find /usr/share/juce/modules/juce_audio_processors/format_types -maxdepth 1 -name VST3_SDK -type d | head -n1)"
 [[ -n "$sdk" ]] || skip "no VST3 interface headers under /usr/share/juce/modules"

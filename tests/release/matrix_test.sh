@@ -6,22 +6,15 @@
 # must equal what unzip makes of the release's archive, byte for byte.
 # Usage: matrix_test.sh <repo>
 # Environment:
-#   OT_RELEASE_DIR        folder of the release installer (default <repo>/dist)
-#   OT_RELEASE_ARCHIVES   folder with its vst3.zip clap.zip lv2.zip (default:
-#                         the release build tree's payload/archives)
+#   OT_RELEASE_DIR, OT_RELEASE_ARCHIVES  the release (see release_lib.sh)
 #   OT_MATRIX_SUITES      suites to run (default: bullseye bookworm trixie)
 #   OT_MATRIX_PACKAGES    packages to add besides the X11 ones (a dev build
 #                         needs its shared libraries; the release needs none)
 #   OT_PRODUCT_ENV, OT_INSTALL_TOOL  as for the other window tests
 # Skips (77) without a release or when the Debian archive cannot be reached.
 repo="$1"
-release="${OT_RELEASE_DIR:-$repo/dist}"
-EXE="$release/ot_installer"
-archives="${OT_RELEASE_ARCHIVES:-${OT_RELEASE_CACHE:-/var/cache/ot-release}/build/payload/archives}"
-[[ -x "$EXE" ]] || { echo "SKIP: no release installer at $EXE (run scripts/release.sh)"; exit 77; }
-for a in vst3 clap lv2; do
-    [[ -s "$archives/$a.zip" ]] || { echo "SKIP: no release archive $archives/$a.zip"; exit 77; }
-done
+source "$repo/tests/release/release_lib.sh"
+release_locate "$repo"
 source "$repo/tests/e2e/e2e_lib.sh"
 command -v unzip >/dev/null || skip "unzip is not installed"
 
@@ -29,11 +22,12 @@ declare -A archive_of=([VST3]=vst3.zip [CLAP]=clap.zip [LV2]=lv2.zip)
 x11=(libx11-6 libxext6 libxcursor1 libxinerama1 libxrandr2 libxss1)
 read -r -a extra <<<"${OT_MATRIX_PACKAGES:-}"
 read -r -a suites <<<"${OT_MATRIX_SUITES:-bullseye bookworm trixie}"
-release_exe="$(realpath "$EXE")"
+release_exe="$RELEASE_EXE"
 
 # What the release's archives hold, once for every suite.
 reference="$(mktemp -d /tmp/ot-matrix-ref.XXXXXX)"
 e2e_undo+=("rm -rf '$reference'")
+archives="$(release_archives "$repo" "$reference")" || fail "no archives of the release"
 for fmt in VST3 CLAP LV2; do
     mkdir -p "$reference/$fmt"
     unzip -q "$archives/${archive_of[$fmt]}" -d "$reference/$fmt" || fail "unzip of ${archive_of[$fmt]} failed"
