@@ -176,6 +176,13 @@ fi
 # One maker per suite at a time; the others wait, then find it made.
 exec 9>"$cache/.lock-$suite"
 flock 9
+# With the lock held, a temporary root of this suite is one a killed maker left.
+shopt -s nullglob
+for stale in "$cache/.tmp-$suite".* "$cache/.tmp-$suite"-????????????.*; do
+    remove_tree "$stale" || true
+    rm -f "$stale.log"
+done
+shopt -u nullglob
 make_base
 if (($#)); then
     make_with_packages "$@"
