@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the release tests: where the release installer is, and the
 # archives it carries.
 #   OT_RELEASE_DIR       folder of the release (default <repo>/dist)

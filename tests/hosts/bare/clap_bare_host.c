@@ -1,6 +1,7 @@
 /* A bare CLAP host: no framework, only dlopen and the format's C ABI. It
-   loads one .clap file, creates its first plug-in, runs one block of a sine
-   through it and prints one line a test can check:
+   loads one .clap file, creates its first plug-in, runs one block of
+   silence and then one of a sine through it, and prints one line a test can
+   check (the peak is the sine block's):
 
      CLAP|<name>|<id>|audio <in channels>:<out channels>|peak <output peak>
 
@@ -144,23 +145,46 @@ int main (int argc, char** argv)
     clap_audio_buffer_t outBuffer = { outputPointers, NULL, outs, 0, 0 };
     const clap_input_events_t inEvents = { NULL, noEvents, noEvent };
     const clap_output_events_t outEvents = { NULL, dropEvent };
-    const clap_process_t process = { 0, blockSize, NULL,      ins > 0 ? &inBuffer : NULL, &outBuffer, ins > 0 ? 1u : 0u,
-                                     1, &inEvents, &outEvents };
+    /* One block of silence, as hosts send before any sound, then one of the
+       sine, whose output shows that the plug-in processed it. */
+    static float silence[maxChannels][blockSize];
+    float* silencePointers[maxChannels];
 
-    const clap_process_status status = plugin->process (plugin, &process);
+    for (uint32_t c = 0; c < maxChannels; ++c)
+        silencePointers[c] = silence[c];
 
-    plugin->stop_processing (plugin);
-    plugin->deactivate (plugin);
-
+    const clap_audio_buffer_t silentBuffer = { silencePointers, NULL, ins, 0, 0 };
+    const clap_audio_buffer_t* const sources[2] = { &silentBuffer, &inBuffer };
+    clap_process_status status = CLAP_PROCESS_CONTINUE;
     float peak = 0.0f;
     bool finite = true;
 
-    for (uint32_t c = 0; c < outs; ++c)
-        for (int i = 0; i < blockSize; ++i)
-        {
-            finite = finite && isfinite (outputs[c][i]);
-            peak = fabsf (outputs[c][i]) > peak ? fabsf (outputs[c][i]) : peak;
-        }
+    for (int block = 0; block < 2; ++block)
+    {
+        const clap_process_t process = { (int64_t) block * blockSize,
+                                         blockSize,
+                                         NULL,
+                                         ins > 0 ? sources[block] : NULL,
+                                         &outBuffer,
+                                         ins > 0 ? 1u : 0u,
+                                         1,
+                                         &inEvents,
+                                         &outEvents };
+
+        if (plugin->process (plugin, &process) == CLAP_PROCESS_ERROR)
+            status = CLAP_PROCESS_ERROR;
+
+        for (uint32_t c = 0; c < outs; ++c)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                finite = finite && isfinite (outputs[c][i]);
+                if (block == 1)
+                    peak = fabsf (outputs[c][i]) > peak ? fabsf (outputs[c][i]) : peak;
+            }
+    }
+
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
 
     printf ("CLAP|%s|%s|audio %u:%u|peak %.4f\n", descriptor->name, descriptor->id, ins, outs, peak);
 

@@ -3,7 +3,8 @@
    to with rdfs:seeAlso, takes the plug-in's binary and its ports (index and
    classes) from there, instantiates the descriptor whose URI matches with
    urid:map, options (maxBlockLength) and boundedBlockLength, connects every
-   port, runs one block of a sine and prints one line a test can check:
+   port, runs one block of silence and then one of a sine, and prints one
+   line a test can check (the peak is the sine block's):
 
      LV2|<uri>|ports <count>|audio <ins>:<outs>|peak <output peak>
 
@@ -471,15 +472,9 @@ int main (int argc, char** argv)
     {
         if (portClass[p] == audioPort || portClass[p] == cvPort)
         {
-            float* samples = calloc (blockSize, sizeof (float));
             if (portClass[p] == audioPort)
-            {
-                if (isInput[p])
-                    for (int i = 0; i < blockSize; ++i)
-                        samples[i] = 0.25f * sinf (2.0f * 3.14159265f * 440.0f * (float) i / (float) sampleRate);
                 isInput[p] ? ++audioIns : ++audioOuts;
-            }
-            buffers[p] = samples;
+            buffers[p] = calloc (blockSize, sizeof (float));
         }
         else if (portClass[p] == controlPort)
         {
@@ -488,33 +483,53 @@ int main (int argc, char** argv)
             buffers[p] = value;
         }
         else
-        {
-            /* Inputs get an empty sequence; outputs announce their capacity
-               as a chunk, as the atom extension asks of hosts. */
-            LV2_Atom_Sequence* seq = calloc (1, atomCapacity);
-            seq->atom.size = isInput[p] ? sizeof (LV2_Atom_Sequence_Body) : atomCapacity - sizeof (LV2_Atom);
-            seq->atom.type = mapUri (&table, isInput[p] ? LV2_ATOM__Sequence : LV2_ATOM__Chunk);
-            buffers[p] = seq;
-        }
+            buffers[p] = calloc (1, atomCapacity);
         descriptor->connect_port (instance, p, buffers[p]);
     }
 
+    /* One block of silence, as hosts send before any sound, then one of a
+       sine, whose output shows that the plug-in processed it. */
     if (descriptor->activate != NULL)
         descriptor->activate (instance);
-    descriptor->run (instance, blockSize);
-    if (descriptor->deactivate != NULL)
-        descriptor->deactivate (instance);
 
     float peak = 0.0f;
     bool finite = true;
-    for (uint32_t p = 0; p < portCount; ++p)
-        if (portClass[p] == audioPort && ! isInput[p])
-            for (int i = 0; i < blockSize; ++i)
+    for (int block = 0; block < 2; ++block)
+    {
+        for (uint32_t p = 0; p < portCount; ++p)
+        {
+            if (portClass[p] == audioPort && isInput[p])
             {
-                const float s = ((const float*) buffers[p])[i];
-                finite = finite && isfinite (s);
-                peak = fabsf (s) > peak ? fabsf (s) : peak;
+                for (int i = 0; i < blockSize; ++i)
+                    ((float*) buffers[p])[i] =
+                        block == 0 ? 0.0f : 0.25f * sinf (2.0f * 3.14159265f * 440.0f * (float) i / (float) sampleRate);
             }
+            else if (portClass[p] == atomPort)
+            {
+                /* Inputs get an empty sequence; outputs announce their
+                   capacity as a chunk, as the atom extension asks of hosts. */
+                LV2_Atom_Sequence* seq = buffers[p];
+                memset (seq, 0, atomCapacity);
+                seq->atom.size = isInput[p] ? sizeof (LV2_Atom_Sequence_Body) : atomCapacity - sizeof (LV2_Atom);
+                seq->atom.type = mapUri (&table, isInput[p] ? LV2_ATOM__Sequence : LV2_ATOM__Chunk);
+            }
+        }
+
+        descriptor->run (instance, blockSize);
+
+        for (uint32_t p = 0; p < portCount; ++p)
+            if (portClass[p] == audioPort && ! isInput[p])
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float s = ((const float*) buffers[p])[i];
+                    finite = finite && isfinite (s);
+                    if (block == 1)
+                        peak = fabsf (s) > peak ? fabsf (s) : peak;
+                }
+    }
+
+    if (descriptor->deactivate != NULL)
+        descriptor->deactivate (instance);
 
     printf ("LV2|%s|ports %u|audio %d:%d|peak %.4f\n", uri, portCount, audioIns, audioOuts, peak);
 

@@ -1,7 +1,8 @@
 // A bare VST3 host: no framework, only dlopen and the format's interface
 // headers. It loads a .vst3 bundle's Linux binary, creates its first audio
-// processor class through GetPluginFactory, runs one block of a sine through
-// it and prints one line a test can check:
+// processor class through GetPluginFactory, runs one block of silence and then
+// one of a sine through it, and prints one line a test can check (the peak is
+// the sine block's):
 //
 //   VST3|<class name>|<vendor>|audio <in channels>:<out channels>|peak <output peak>
 //
@@ -179,29 +180,23 @@ int main (int argc, char** argv)
     if (processing != kResultOk && processing != kNotImplemented)
         return fail ("setProcessing(true) failed");
 
-    // One buffer per channel; inputs carry a quiet sine.
+    // One buffer per channel, inputs first; all silent to begin with.
     std::vector<std::vector<float>> samples;
     std::vector<std::vector<float*>> pointers;
-    auto makeBuses = [&] (const std::vector<int32>& channels, bool input)
+    auto makeBuses = [&] (const std::vector<int32>& channels)
     {
         std::vector<Vst::AudioBusBuffers> buses (channels.size());
         for (size_t b = 0; b < channels.size(); ++b)
         {
             pointers.emplace_back();
             for (int32 c = 0; c < channels[b]; ++c)
-            {
                 samples.emplace_back (blockSize, 0.0f);
-                if (input)
-                    for (int i = 0; i < blockSize; ++i)
-                        samples.back()[(size_t) i] =
-                            0.25f * std::sin (2.0f * 3.14159265f * 440.0f * (float) i / (float) sampleRate);
-            }
         }
         return buses;
     };
     samples.reserve ((size_t) (total (inChannels) + total (outChannels)));
-    auto inputs = makeBuses (inChannels, true);
-    auto outputs = makeBuses (outChannels, false);
+    auto inputs = makeBuses (inChannels);
+    auto outputs = makeBuses (outChannels);
 
     // Hand out the pointers once every buffer exists.
     size_t next = 0, pointerSet = 0;
@@ -228,21 +223,35 @@ int main (int argc, char** argv)
     data.inputs = inputs.empty() ? nullptr : inputs.data();
     data.outputs = outputs.data();
 
-    const tresult processed = processor->process (data);
+    // One block of silence, as hosts send before any sound, then one of a
+    // sine, whose output shows that the plug-in processed it.
+    tresult processed = kResultOk;
+    float peak = 0.0f;
+    bool finite = true;
+    for (int block = 0; block < 2; ++block)
+    {
+        if (block == 1)
+            for (size_t c = 0; c < (size_t) total (inChannels); ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    samples[c][(size_t) i] =
+                        0.25f * std::sin (2.0f * 3.14159265f * 440.0f * (float) i / (float) sampleRate);
+
+        if (processor->process (data) != kResultOk)
+            processed = kResultFalse;
+
+        for (size_t b = 0; b < outputs.size(); ++b)
+            for (int32 c = 0; c < outputs[b].numChannels; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const float s = outputs[b].channelBuffers32[c][i];
+                    finite = finite && std::isfinite (s);
+                    if (block == 1)
+                        peak = std::max (peak, std::fabs (s));
+                }
+    }
 
     processor->setProcessing (false);
     component->setActive (false);
-
-    float peak = 0.0f;
-    bool finite = true;
-    for (size_t b = 0; b < outputs.size(); ++b)
-        for (int32 c = 0; c < outputs[b].numChannels; ++c)
-            for (int i = 0; i < blockSize; ++i)
-            {
-                const float s = outputs[b].channelBuffers32[c][i];
-                finite = finite && std::isfinite (s);
-                peak = std::max (peak, std::fabs (s));
-            }
 
     std::printf ("VST3|%s|%s|audio %d:%d|peak %.4f\n", classInfo.name, factoryInfo.vendor, total (inChannels),
                  total (outChannels), (double) peak);
