@@ -37,8 +37,27 @@ set_target_properties(ot_vst3_host PROPERTIES
     OUTPUT_NAME vst3_host
     RUNTIME_OUTPUT_DIRECTORY "${ot_hosts_dir}")
 
+# Bare hosts: dlopen and each format's C ABI, no framework and no lilv, so
+# that they also build with an old system's compiler (see tests/release/).
+set(ot_vst3_sdk "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
+add_executable(ot_vst3_bare_host tests/hosts/bare/vst3_bare_host.cpp "${ot_vst3_sdk}/pluginterfaces/base/funknown.cpp")
+target_include_directories(ot_vst3_bare_host SYSTEM PRIVATE "${ot_vst3_sdk}")
+target_link_libraries(ot_vst3_bare_host PRIVATE ${CMAKE_DL_LIBS})
+add_executable(ot_clap_bare_host tests/hosts/bare/clap_bare_host.c)
+target_link_libraries(ot_clap_bare_host PRIVATE ${CMAKE_DL_LIBS} m)
+add_executable(ot_lv2_bare_host tests/hosts/bare/lv2_bare_host.c)
+target_link_libraries(ot_lv2_bare_host PRIVATE ${CMAKE_DL_LIBS} m)
+foreach(format vst3 clap lv2)
+    set_target_properties(ot_${format}_bare_host PROPERTIES
+        C_STANDARD 11
+        CXX_STANDARD 17
+        OUTPUT_NAME ${format}_bare_host
+        RUNTIME_OUTPUT_DIRECTORY "${ot_hosts_dir}")
+endforeach()
+
 set(ot_hosts "${CMAKE_SOURCE_DIR}/tests/hosts")
-set(ot_host_env "OT_VST3_HOST=$<TARGET_FILE:ot_vst3_host>" "OT_LV2_HOST=$<TARGET_FILE:ot_lv2_host>")
+set(ot_host_env "OT_VST3_HOST=$<TARGET_FILE:ot_vst3_host>" "OT_LV2_HOST=$<TARGET_FILE:ot_lv2_host>"
+    "OT_BARE_HOST_DIR=${ot_hosts_dir}")
 
 # The archives unpacked by Info-ZIP, as a user would.
 ot_add_test(payload.hosts LABEL hosts ENVIRONMENT ${ot_host_env}
@@ -51,3 +70,4 @@ foreach(way engine view)
         COMMAND "${ot_hosts}/install_then_check_hosts.sh"
                 "$<TARGET_FILE:ot_install_tool>" "${ot_hosts}/check_hosts.sh" ${way})
 endforeach()
+

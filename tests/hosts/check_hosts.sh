@@ -9,6 +9,9 @@
 #         lists the URI, lv2info describes it, and $OT_LV2_HOST
 #         (tests/hosts/lv2_host.c) instantiates it and runs one block.
 #
+#   Bare  with OT_BARE_HOST_DIR set, tests/hosts/bare/check_bare.sh loads
+#         all three with the bare hosts built there.
+#
 # Usage: check_hosts.sh <vst3-folder> <clap-folder> <lv2-folder>
 # Environment:
 #   OT_VST3_HOST   path to the built vst3 host (required)
@@ -72,6 +75,12 @@ check "LV2 lv2ls in $lv2_dir" "^$lv2_uri_re\$" env LV2_PATH="$lv2_dir" lv2ls
 check "LV2 lv2info" "Binary: +file://.*/$name\.lv2/lib$name\.so\$" env LV2_PATH="$lv2_dir" lv2info "$lv2_uri"
 check "LV2 instantiate and run" "^LV2\|$name\|$lv2_uri_re\|audio 2:2\|peak [0-9.]+" \
     env LV2_PATH="$lv2_dir" "$OT_LV2_HOST" "$lv2_uri"
+
+# The bare hosts (no framework, no lilv), when the tree built them.
+if [[ -n "${OT_BARE_HOST_DIR:-}" ]]; then
+    "$(dirname "${BASH_SOURCE[0]}")/bare/check_bare.sh" "$OT_BARE_HOST_DIR" "$vst3_dir" "$clap_dir" "$lv2_dir" \
+        || failures=$((failures + 1))
+fi
 
 if ((failures > 0)); then
     echo "$failures host check(s) failed"

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The release installer on Debian 11, 12 and 13 (when the archive serves
+# it): in a minimal root of each with only the X11 client libraries added,
+# the installer runs on this machine's X server; SELECT ALL and INSTALL are
+# clicked, the result card must be green and the rows blue, and each bundle
+# must equal what unzip makes of the release's archive, byte for byte.
+# Usage: matrix_test.sh <repo>
+# Environment:
+#   OT_RELEASE_DIR, OT_RELEASE_ARCHIVES  the release (see release_lib.sh)
+#   OT_MATRIX_SUITES      suites to run (default: bullseye bookworm trixie)
+#   OT_MATRIX_PACKAGES    packages to add besides the X11 ones (a dev build
+#                         needs its shared libraries; the release needs none)
+#   OT_PRODUCT_ENV, OT_INSTALL_TOOL  as for the other window tests
+# Skips (77) without a release or when the Debian archive cannot be reached.
+repo="$1"
+source "$repo/tests/release/release_lib.sh"
+release_locate "$repo"
+source "$repo/tests/e2e/e2e_lib.sh"
+command -v unzip >/dev/null || skip "unzip is not installed"
+
+declare -A archive_of=([VST3]=vst3.zip [CLAP]=clap.zip [LV2]=lv2.zip)
+x11=(libx11-6 libxext6 libxcursor1 libxinerama1 libxrandr2 libxss1)
+read -r -a extra <<<"${OT_MATRIX_PACKAGES:-}"
+read -r -a suites <<<"${OT_MATRIX_SUITES:-bullseye bookworm trixie}"
+release_exe="$RELEASE_EXE"
+
+# What the release's archives hold, once for every suite.
+reference="$(mktemp -d /tmp/ot-matrix-ref.XXXXXX)"
+e2e_undo+=("rm -rf '$reference'")
+archives="$(release_archives "$repo" "$reference")" || fail "no archives of the release"
+for fmt in VST3 CLAP LV2; do
+    mkdir -p "$reference/$fmt"
+    unzip -q "$archives/${archive_of[$fmt]}" -d "$reference/$fmt" || fail "unzip of ${archive_of[$fmt]} failed"
+done
+
+passed=()
+for suite in "${suites[@]}"; do
+    status=0
+    root="$("$repo/scripts/debian_root.sh" "$suite" "${x11[@]}" "${extra[@]}")" || status=$?
+    if ((status == 77)); then
+        # The next release may not be served yet; the others must be.
+        [[ "$suite" == trixie ]] || skip "no $suite root: the archive cannot be reached"
+        echo "$suite: not served by the archive, left out"
+        continue
+    fi
+    ((status == 0)) || fail "the $suite root could not be made"
+    started=$SECONDS
+
+    # What the loader of this system makes of the installer, said plainly
+    # rather than as a window that never comes.
+    needs="$("$repo/scripts/in_root.sh" -b "$(dirname "$release_exe")" "$root" ldd "$release_exe" 2>&1 || true)"
+    ! grep -q "not found" <<<"$needs" || fail "$suite: the installer cannot load here:"$'\n'"$(grep "not found" <<<"$needs")"
+
+    # The installer runs chrooted, with its HOME and its folder bound in; the
+    # wrapper execs down to it, so its pid is the window's.
+    e2e_home
+    EXE="$GUI_HOME.run"
+    printf '#!/bin/sh\nexec "%s" -b "$HOME" -b "%s" "%s" "%s"\n' \
+        "$repo/scripts/in_root.sh" "$(dirname "$release_exe")" "$root" "$release_exe" >"$EXE"
+    chmod +x "$EXE"
+    e2e_undo+=("rm -f '$EXE'")
+
+    e2e_launch
+    pid="$(gui_last_pid)"
+    [[ "$(readlink "/proc/$pid/root")" == "$root" ]] || fail "$suite: the installer does not run in the root"
+    expect_rows grey VST3 CLAP LV2
+    press SELECT_ALL
+    rest
+    card="$(run_install)"
+    [[ "$card" == green ]] || fail "$suite: install of all three: $card card, want green"
+    expect_rows blue VST3 CLAP LV2
+
+    compared=0
+    for fmt in VST3 CLAP LV2; do
+        installed="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
+        [[ -e "$installed" ]] || fail "$suite: no $installed after the install"
+        diff -r --no-dereference "$reference/$fmt/${bundle_of[$fmt]}" "$installed" \
+            || fail "$suite: the $fmt bundle differs from the release's archive"
+        files=$(find "$installed" -type f | wc -l)
+        ((files > 0)) || fail "$suite: the $fmt bundle holds no file"
+        compared=$((compared + files))
+    done
+
+    kill "$pid" 2>/dev/null || true
+    gui_wait_exit "$pid" >/dev/null || fail "$suite: the installer did not end"
+    rm -rf "$GUI_HOME"
+    echo "$suite: installed through the window, green card, $compared files equal to the archives ($((SECONDS - started)) s)"
+    passed+=("$suite")
+done
+
+((${#passed[@]} >= 2)) || fail "only ${#passed[@]} suite(s) checked: ${passed[*]}"
+echo "matrix: ${passed[*]}"
