@@ -6,16 +6,15 @@
 # must equal what unzip makes of the release's archive, byte for byte.
 # Usage: matrix_test.sh <repo>
 # Environment:
-#   OT_RELEASE_DIR, OT_RELEASE_ARCHIVES  the release (see release_lib.sh)
+#   OT_RELEASE_DIR, OT_RELEASE_ARCHIVES  the release (see tests/lib.sh)
 #   OT_MATRIX_SUITES      suites to run (default: bullseye bookworm trixie)
 #   OT_MATRIX_PACKAGES    packages to add besides the X11 ones (a dev build
 #                         needs its shared libraries; the release needs none)
 #   OT_PRODUCT_ENV, OT_INSTALL_TOOL  as for the other window tests
 # Skips (77) without a release or when the Debian archive cannot be reached.
 repo="$1"
-source "$repo/tests/release/release_lib.sh"
+source "$repo/tests/lib.sh" e2e
 release_locate "$repo"
-source "$repo/tests/e2e/e2e_lib.sh"
 command -v unzip >/dev/null || skip "unzip is not installed"
 
 declare -A archive_of=([VST3]=vst3.zip [CLAP]=clap.zip [LV2]=lv2.zip)
@@ -26,7 +25,7 @@ release_exe="$RELEASE_EXE"
 
 # What the release's archives hold, once for every suite.
 reference="$(mktemp -d /tmp/ot-matrix-ref.XXXXXX)"
-e2e_undo+=("rm -rf '$reference'")
+undo+=("rm -rf '$reference'")
 archives="$(release_archives "$repo" "$reference")" || fail "no archives of the release"
 for fmt in VST3 CLAP LV2; do
     mkdir -p "$reference/$fmt"
@@ -58,7 +57,7 @@ for suite in "${suites[@]}"; do
     printf '#!/bin/sh\nexec "%s" -b "$HOME" -b "%s" "%s" "%s"\n' \
         "$repo/scripts/in_root.sh" "$(dirname "$release_exe")" "$root" "$release_exe" >"$EXE"
     chmod +x "$EXE"
-    e2e_undo+=("rm -f '$EXE'")
+    undo+=("rm -f '$EXE'")
 
     e2e_launch
     pid="$(gui_last_pid)"
