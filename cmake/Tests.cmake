@@ -45,3 +45,6 @@ if(NOT OT_PREBUILT_ARCHIVE_DIR)      # the sanitizer build takes the archives re
 endif()
 include(cmake/tests/E2E.cmake)       # the whole flow through the window
 include(cmake/tests/Sweep.cmake)     # hostile settings files against the real executable
+if(NOT OT_PREBUILT_ARCHIVE_DIR)
+    include(cmake/tests/Release.cmake)   # the release's load-time needs and the plug-ins' exports
+endif()
