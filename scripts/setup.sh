@@ -17,6 +17,7 @@ packages=(
     lilv-utils liblilv-dev lv2-dev qtractor
     tesseract-ocr tesseract-ocr-eng
     strace sordi clang-format wmctrl e2fsprogs procps util-linux socat bindfs
+    debootstrap curl
     python3-xlib
 )
 
