@@ -11,6 +11,10 @@
 
 find_package(PkgConfig REQUIRED)
 
+# Archives built with -fPIC (scripts/release_pic_libs.sh) come first: some of
+# Debian 11's cannot go into a shared object or a PIE.
+set(OT_STATIC_LIB_DIR "" CACHE PATH "Folder of position-independent static archives to prefer")
+
 # Paths of the static archives for the -l names a pkg-config --static line
 # gives; glibc's own libraries stay dynamic.
 function(ot_static_archives out)
@@ -19,7 +23,9 @@ function(ot_static_archives out)
         if(name MATCHES "^(c|m|dl|pthread|rt)$")
             continue()
         endif()
-        find_library(ot_static_lib_${name} NAMES lib${name}.a NO_CMAKE_SYSTEM_PATH)
+        if(OT_STATIC_LIB_DIR)
+            find_library(ot_static_lib_${name} NAMES lib${name}.a PATHS "${OT_STATIC_LIB_DIR}" NO_DEFAULT_PATH)
+        endif()
         if(NOT ot_static_lib_${name})
             find_library(ot_static_lib_${name} NAMES lib${name}.a)
         endif()

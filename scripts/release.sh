@@ -21,7 +21,7 @@ cache="${OT_RELEASE_CACHE:-/var/cache/ot-release}"
 # The compiler and headers the build needs; the accessibility headers are for
 # the framework's run-time-loaded bridge.
 packages=(
-    build-essential cmake ninja-build ccache pkg-config zip file
+    build-essential cmake ninja-build ccache pkg-config zip file fakeroot
     libfreetype6-dev libpng-dev libjpeg-dev zlib1g-dev libbrotli-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
     libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev
@@ -52,19 +52,21 @@ elif ((status != 0)); then
     exit "$status"
 fi
 
-mkdir -p "$cache/build" "$cache/ccache"
-binds=(-b "$here:/src" -b "$cache/build:/build" -b "$cache/ccache:/ccache")
+mkdir -p "$cache/build" "$cache/ccache" "$cache/static"
+binds=(-b "$here:/src" -b "$cache/build:/build" -b "$cache/ccache:/ccache" -b "$cache/static:/opt/ot-static")
 for d in "${juce_dirs[@]}"; do
     binds+=(-b "$d")
 done
 
-# Inside the root: configure once, then build the installer (which builds
-# and packs the payload first). Paths are the root's: /src, /build, /ccache.
+# Inside the root: the position-independent static libraries (once), then
+# configure once and build the installer (which builds and packs the payload
+# first). Paths are the root's: /src, /build, /ccache, /opt/ot-static.
 inner='
 set -e
+sh /src/scripts/release_pic_libs.sh /opt/ot-static
 export CCACHE_DIR=/ccache CCACHE_BASEDIR=/src CCACHE_MAXSIZE=2G
 if [ ! -f /build/CMakeCache.txt ]; then
-    cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOT_RELEASE=ON
+    cmake -S /src -B /build -G Ninja -DCMAKE_BUILD_TYPE=Release -DOT_RELEASE=ON -DOT_STATIC_LIB_DIR=/opt/ot-static/lib
 fi
 cmake --build /build --parallel "$(nproc)" --target ot_installer
 '
