@@ -54,6 +54,11 @@ set_property(TARGET ZLIB::ZLIB PROPERTY IMPORTED_LOCATION "${ot_zlib_archive}")
 set_property(TARGET ZLIB::ZLIB PROPERTY IMPORTED_LOCATION_RELEASE "${ot_zlib_archive}")
 
 # --as-needed: a library named on the line but never used (the framework
-# lists librt and libdl) is not recorded. The symbol table goes: the release
-# is no larger than the development build.
-target_link_options(ot_installer PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -s)
+# lists librt and libdl) is not recorded. --gc-sections drops what nothing
+# reaches, and the symbol table goes, so that the release is no larger than
+# the development build. The plug-ins export only their entry points, so the
+# same drop applies to them (their static runtime is set in payload/).
+target_link_options(ot_installer PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections -s)
+foreach(module IN ITEMS pellum_VST3 pellum_LV2 pellum_clap)
+    set_property(TARGET ${module} APPEND PROPERTY LINK_OPTIONS -Wl,--as-needed -Wl,--gc-sections)
+endforeach()

@@ -3,7 +3,7 @@
 #
 # The release must start on any x86-64 Linux with glibc 2.31 or later, and
 # its plug-ins must load in any host there. Over dist/ (made here by
-# scripts/release.sh, or the folder OT_RELEASE_DIST names when CI has made
+# scripts/release.sh, or the folder OT_RELEASE_DIR names when CI has made
 # it already) it checks the installer and the three plug-in binaries carved
 # out of the archives embedded in it:
 #   - NEEDED names only glibc's libraries;
@@ -24,7 +24,7 @@ done
 [[ -n "${OT_PRODUCT_ENV:-}" ]] && source "$OT_PRODUCT_ENV"
 name="${OT_PRODUCT_NAME:-Pellum}"
 
-dist="${OT_RELEASE_DIST:-}"
+dist="${OT_RELEASE_DIR:-}"
 if [[ -z "$dist" ]]; then
     "$src/scripts/release.sh"
     rc=$?
@@ -55,7 +55,9 @@ count = 0
 at = data.find(b"PK\x05\x06")
 while at >= 0:
     if at + 22 <= len(data):
-        entries, cd_size, cd_offset, comment = struct.unpack_from("<xxxxxxxxHIIH", data, at)[0:4]
+        # End record: signature, two disk numbers, two entry counts, then the
+        # central directory's size and offset, and the comment's length.
+        cd_size, cd_offset, comment = struct.unpack_from("<4x4x2x2xIIH", data, at)
         start = at - cd_size - cd_offset
         end = at + 22 + comment
         if start >= 0 and data[start:start + 4] == b"PK\x03\x04":
