@@ -63,6 +63,10 @@ done
 # first). Paths are the root's: /src, /build, /ccache, /opt/ot-static.
 inner='
 set -e
+# The work tree and the framework are only read.
+for d in /src /usr/share/juce/modules /usr/lib/x86_64-linux-gnu/cmake/JUCE-7.0.5 /usr/lib/x86_64-linux-gnu/juce; do
+    mount -o remount,bind,ro "$d"
+done
 sh /src/scripts/release_pic_libs.sh /opt/ot-static
 export CCACHE_DIR=/ccache CCACHE_BASEDIR=/src CCACHE_MAXSIZE=2G
 if [ ! -f /build/CMakeCache.txt ]; then
