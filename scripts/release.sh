@@ -45,7 +45,7 @@ done
 status=0
 root="$("$here/scripts/debian_root.sh" bullseye "${packages[@]}")" || status=$?
 if ((status == 77)); then
-    echo "release: no Debian 11 build root (the archive cannot be reached); nothing built" >&2
+    echo "release: no Debian 11 build root (the archive cannot be reached, or not root); nothing built" >&2
     exit 77
 elif ((status != 0)); then
     echo "release: the Debian 11 build root could not be made" >&2

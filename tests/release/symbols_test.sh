@@ -29,7 +29,7 @@ if [[ -z "$dist" ]]; then
     "$src/scripts/release.sh"
     rc=$?
     if ((rc == skip)); then
-        echo "SKIP: the release could not be built (no Debian archive)"
+        echo "SKIP: no Debian 11 build root here (the Debian archive cannot be reached, or not run as root)"
         exit "$skip"
     fi
     ((rc == 0)) || { echo "FAIL: scripts/release.sh exited with $rc"; exit 1; }
