@@ -60,5 +60,7 @@ set_property(TARGET ZLIB::ZLIB PROPERTY IMPORTED_LOCATION_RELEASE "${ot_zlib_arc
 # same drop applies to them (their static runtime is set in payload/).
 target_link_options(ot_installer PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections -s)
 foreach(module IN ITEMS pellum_VST3 pellum_LV2 pellum_clap)
-    set_property(TARGET ${module} APPEND PROPERTY LINK_OPTIONS -Wl,--as-needed -Wl,--gc-sections)
+    if(TARGET ${module}) # not with ready-made archives
+        set_property(TARGET ${module} APPEND PROPERTY LINK_OPTIONS -Wl,--as-needed -Wl,--gc-sections)
+    endif()
 endforeach()
