@@ -34,7 +34,10 @@ function(ot_add_catalogue target)
     set(dir "${CMAKE_CURRENT_BINARY_DIR}/catalogue_${target}")
     set(list_file "${dir}/inputs.txt")
     string(REPLACE ";" "\n" inputs "${arg_SOURCES}")
-    file(CONFIGURE OUTPUT "${list_file}" CONTENT "${inputs}\n")
+    # Written only when it changes (file(CONFIGURE) of CMake 3.18 drops the
+    # line breaks).
+    file(WRITE "${list_file}.in" "${inputs}\n")
+    configure_file("${list_file}.in" "${list_file}" COPYONLY)
 
     set(header "${dir}/include/${arg_HEADER_NAME}")
     set(code "${dir}/catalogue.cpp")

@@ -18,5 +18,16 @@ endif()
 # plug-ins and their hosts stay plain: hosts load them without the runtime.
 option(OT_SANITIZE "Build the installer and its tests with ASan and UBSan" OFF)
 
+# OT_RELEASE=ON is the build scripts/release.sh makes in a Debian 11 root:
+# the installer and its payload only (no tests, no benchmarks), linked so
+# that they need nothing but glibc at load time (see cmake/Release.cmake).
+option(OT_RELEASE "Build the release installer: glibc is its only load-time dependency" OFF)
+if(OT_RELEASE)
+    # Each function and object in a section of its own, so that the links
+    # (cmake/Release.cmake) drop what nothing reaches: the static libraries
+    # would otherwise make the release larger than the development build.
+    add_compile_options(-ffunction-sections -fdata-sections)
+endif()
+
 # The executable lands at build/ot_installer.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")

@@ -3,7 +3,7 @@
 # time with -DLIST_FILE -DNAMESPACE -DHEADER -DCODE -DDATA -DSECTION
 # -DSYMBOL_PREFIX. Reads only the files' sizes and times: the assembler reads
 # their bytes.
-cmake_minimum_required(VERSION 3.22)
+cmake_minimum_required(VERSION 3.18...3.22)
 
 file(STRINGS "${LIST_FILE}" inputs)
 get_filename_component(header_name "${HEADER}" NAME)

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -13,6 +15,24 @@ namespace ot
 {
     namespace
     {
+        // Closes every descriptor from 3 up in a forked child, with
+        // async-signal-safe calls only. The release runs on glibc 2.31, which
+        // has no closefrom: close_range where the kernel has it (5.9 on),
+        // else one close per possible descriptor.
+        void closeDescriptorsFrom3()
+        {
+#ifdef SYS_close_range
+            if (::syscall (SYS_close_range, 3u, ~0u, 0u) == 0)
+                return;
+#endif
+            struct rlimit limit = {};
+            const rlim_t top =
+                ::getrlimit (RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 65536;
+
+            for (rlim_t fd = 3; fd < top; ++fd)
+                ::close (static_cast<int> (fd));
+        }
+
         // The path of a program, looked up here: after fork only
         // async-signal-safe calls are allowed, and the PATH search of execvp
         // is not one. A name with a slash is taken as it stands.
@@ -101,7 +121,7 @@ namespace ot
             if (opened == 0)
             {
                 ::setsid();
-                ::closefrom (3);
+                closeDescriptorsFrom3();
                 ::execve (opener.c_str(), argv, environ);
                 ::_exit (127);
             }

@@ -3,7 +3,8 @@
 # with the link as its one argument; no opener is left behind as a zombie
 # child of the program, and nothing changes on screen. Then with no xdg-open
 # on PATH: the first known browser takes the link, the same way, and does
-# not inherit the launcher's startup id.
+# not inherit the launcher's startup id. The opener inherits none of the
+# program's sockets (its X connection among them).
 # Usage: links_test.sh /path/to/ot_installer
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../lib.sh" gui
@@ -17,6 +18,7 @@ mkdir -p "$stubs"
 cat > "$stubs/xdg-open" <<STUB
 #!/bin/sh
 printf '%s|%s\n' "\$#" "\$*" >> "$GUI_STATE/opened"
+for fd in /proc/\$\$/fd/*; do readlink "\$fd"; done | grep '^socket:' >> "$GUI_STATE/inherited"
 exit 3
 STUB
 chmod +x "$stubs/xdg-open"
@@ -58,6 +60,7 @@ website="1|https://orvanetessik.com/plugins/pellum"
 [[ "$(grep -cxF "$manual" "$GUI_STATE/opened")" == 5 ]] || fail "MANUAL: opener calls $(cat "$GUI_STATE/opened")"
 [[ "$(grep -cxF "$website" "$GUI_STATE/opened")" == 5 ]] || fail "WEBSITE: opener calls $(cat "$GUI_STATE/opened")"
 [[ "$(wc -l < "$GUI_STATE/opened")" == 10 ]] || fail "opener calls: $(cat "$GUI_STATE/opened")"
+[[ ! -s "$GUI_STATE/inherited" ]] || fail "the opener inherited the program's sockets: $(sort -u "$GUI_STATE/inherited" | tr '\n' ' ')"
 
 # The support page's two links go the same way.
 click 261 471
