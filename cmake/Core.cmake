@@ -4,6 +4,8 @@ add_library(ot_core STATIC
     src/core/DurableWrite.h
     src/core/FileOps.cpp
     src/core/FileOps.h
+    src/core/FocusOrder.cpp
+    src/core/FocusOrder.h
     src/core/Formats.cpp
     src/core/Formats.h
     src/core/InPlaceStream.cpp

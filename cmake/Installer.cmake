@@ -7,6 +7,8 @@ add_library(ot_installer_lib STATIC
     src/EmbeddedResources.h
     src/EulaText.cpp
     src/EulaText.h
+    src/KeyboardNavigation.cpp
+    src/KeyboardNavigation.h
     src/LookAndFeel.cpp
     src/LookAndFeel.h
     src/MainComponent.cpp

@@ -153,6 +153,16 @@ void MainWindow::paint (juce::Graphics& g)
     }
 }
 
+void MainWindow::focusGained (FocusChangeType cause)
+{
+    DocumentWindow::focusGained (cause);
+
+    // The window itself takes the focus when the desktop gives it one; the
+    // keyboard belongs to the view's controls (the first row at start).
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
+}
+
 void MainWindow::squareUp()
 {
     const auto w = getWidth();

@@ -18,6 +18,7 @@ public:
     void visibilityChanged() override;
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
+    void focusGained (FocusChangeType) override;
 
     static constexpr int minimumSide = 128;
     static constexpr int maximumSide = 32768;
