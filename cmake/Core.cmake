@@ -1,5 +1,7 @@
 # The logic that touches no pixels, on juce_core alone, one concern a file.
 add_library(ot_core STATIC
+    src/core/AccessibleTree.cpp
+    src/core/AccessibleTree.h
     src/core/DurableWrite.cpp
     src/core/DurableWrite.h
     src/core/FileOps.cpp

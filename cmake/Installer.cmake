@@ -1,6 +1,8 @@
 # The views and panels in one library over ot_core, so the tests drive the
 # same code the executable runs.
 add_library(ot_installer_lib STATIC
+    src/AccessibilityBridge.cpp
+    src/AccessibilityBridge.h
     src/DisplayProbe.cpp
     src/DisplayProbe.h
     src/DrawnControls.h

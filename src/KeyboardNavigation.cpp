@@ -111,16 +111,26 @@ bool KeyboardNavigation::keyPressed (const juce::KeyPress& key, juce::Component*
     {
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
-        for (auto& [button, listener] : pressable)
+        // Pressed now, with the modifiers of this key press still held.
+        if (focused != nullptr && press (*focused))
         {
-            if (button == nullptr || button.getComponent() != focused)
-                continue;
-
             showRing (true);
-            // Pressed now, with the modifiers of this key press still held.
-            listener->buttonClicked (button.getComponent());
             return true;
         }
+    }
+
+    return false;
+}
+
+bool KeyboardNavigation::press (juce::Component& control)
+{
+    for (auto& [button, listener] : pressable)
+    {
+        if (button == nullptr || button.getComponent() != &control)
+            continue;
+
+        listener->buttonClicked (button.getComponent());
+        return true;
     }
 
     return false;

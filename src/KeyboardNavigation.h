@@ -35,6 +35,9 @@ public:
 
     bool isRingShown() const noexcept { return ringShown; }
 
+    // Presses a watched control as a click would; false for any other.
+    bool press (juce::Component& control);
+
     // The walk for the framework's own focus moves (a control that leaves,
     // a window that gets the focus back).
     std::unique_ptr<juce::ComponentTraverser> createTraverser() const;

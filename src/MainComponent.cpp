@@ -395,6 +395,9 @@ void MainComponent::runSelected()
 
 void MainComponent::reportRunResult (bool succeeded)
 {
+    ++runCount;
+    lastRunAt = juce::Time::getMillisecondCounter();
+
     // A new card every run; the one before is destroyed here, while its
     // snapshot (if still fading) runs out on its own.
     successPanel = std::make_unique<panel_success>();
@@ -515,6 +518,57 @@ juce::Component* MainComponent::preferredFocus() const
         return panelOpener.getComponent();
 
     return controls.empty() ? nullptr : controls.front();
+}
+
+ot::access::ViewFacts MainComponent::getAccessFacts() const
+{
+    ot::access::ViewFacts facts;
+
+    for (size_t i = 0; i < ot::formats::count; ++i)
+    {
+        facts.selected[i] = selectedFlags[i];
+        facts.installed[i] = isInstalled ((int) i);
+    }
+
+    facts.uninstallMode = uninstallMode;
+
+    if (eulaPanel != nullptr && eulaPanel->getParentComponent() == this)
+        facts.page = ot::access::Page::licence;
+    else if (supportPanel != nullptr && supportPanel->getParentComponent() == this)
+        facts.page = ot::access::Page::support;
+
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
+        facts.focusedKey = eulaPanel != nullptr && focused == &eulaPanel->getEditor()
+                               ? std::string (ot::access::licenceKey)
+                               : focused->getName().toStdString();
+
+    // The card fades as a snapshot while the panel itself is hidden: it
+    // shows for the fade's three seconds.
+    facts.cardNumber = runCount;
+    facts.cardShown = successPanel != nullptr && juce::Time::getMillisecondCounter() - lastRunAt < 3000;
+    facts.cardSucceeded = successPanel != nullptr && successPanel->operationSucceeded;
+    return facts;
+}
+
+juce::Component* MainComponent::findAccessibleControl (const std::string& key) const
+{
+    if (key == ot::access::licenceKey)
+        return eulaPanel != nullptr ? &eulaPanel->getEditor() : nullptr;
+
+    if (key.rfind ("CARD", 0) == 0)
+        return successPanel.get();
+
+    for (auto* control : getFocusableControls())
+        if (control->getName().toStdString() == key)
+            return control;
+
+    return nullptr;
+}
+
+bool MainComponent::pressAccessibleControl (const std::string& key)
+{
+    auto* control = findAccessibleControl (key);
+    return control != nullptr && navigation.press (*control);
 }
 
 std::unique_ptr<juce::ComponentTraverser> MainComponent::createKeyboardFocusTraverser()

@@ -2,6 +2,7 @@
 
 #include "KeyboardNavigation.h"
 #include "LookAndFeel.h"
+#include "core/AccessibleTree.h"
 #include "core/Formats.h"
 #include "core/TrashCollector.h"
 #include "panel_eula.h"
@@ -43,6 +44,12 @@ public:
     // The view's own hit area of that command name, or none.
     juce::Button* findControl (const juce::String& name) const;
     bool isFocusRingShown() const noexcept { return navigation.isRingShown(); }
+
+    // What a screen reader is told, and the controls it names by key.
+    ot::access::ViewFacts getAccessFacts() const;
+    juce::Component* findAccessibleControl (const std::string& key) const;
+    // Does what a click on that control does; false when it is not there.
+    bool pressAccessibleControl (const std::string& key);
 
     // Read-only views for the tests and the window.
     float getUnit() const noexcept { return unit; }
@@ -105,6 +112,8 @@ private:
     // The control that opened the panel now open, to take the focus back.
     juce::Component::SafePointer<juce::Component> panelOpener;
     bool focusable = true;
+    int runCount = 0;
+    juce::uint32 lastRunAt = 0;
     KeyboardNavigation navigation;
 
     // Last, so that it stops first, between two leftovers.

@@ -133,6 +133,21 @@ void MainWindow::paint (juce::Graphics& g)
             takeOverSizeHints();
     }
 
+    if (accessibility == nullptr)
+    {
+        if (auto* view = dynamic_cast<MainComponent*> (getContentComponent()))
+        {
+            accessibility = std::make_unique<AccessibilityBridge> (*view);
+            juce::Component::SafePointer<MainWindow> self (this);
+            juce::MessageManager::callAsync (
+                [self]
+                {
+                    if (self != nullptr && self->accessibility != nullptr)
+                        self->accessibility->start();
+                });
+        }
+    }
+
     // The icon is drawn from the full-size art, which takes longer than the
     // whole start-up: on a thread of its own, once the first frame is out.
     if (! iconDrawing.valid())

@@ -19,6 +19,10 @@ ot_add_test(e2e.bytes LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
 ot_add_test(e2e.keyboard LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/keyboard_test.sh" "$<TARGET_FILE:ot_installer>" "${OT_PAYLOAD_ARCHIVE_DIR}")
 
+# Screen readers: the window over the accessibility bus.
+ot_add_test(e2e.access LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+    COMMAND "${ot_e2e}/access_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}")
+
 foreach(name panels resize hints)
     ot_add_test(e2e.${name} LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
         COMMAND "${ot_e2e}/${name}_test.sh" "$<TARGET_FILE:ot_installer>")
