@@ -588,7 +588,7 @@ bool AccessibilityBridge::start()
     }
 
     running = true;
-    startTimer (25);
+    startTimer (50);
     return true;
 }
 

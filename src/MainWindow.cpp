@@ -138,13 +138,14 @@ void MainWindow::paint (juce::Graphics& g)
         if (auto* view = dynamic_cast<MainComponent*> (getContentComponent()))
         {
             accessibility = std::make_unique<AccessibilityBridge> (*view);
+            // Well after the first frame: joining the bus waits on it.
             juce::Component::SafePointer<MainWindow> self (this);
-            juce::MessageManager::callAsync (
-                [self]
-                {
-                    if (self != nullptr && self->accessibility != nullptr)
-                        self->accessibility->start();
-                });
+            juce::Timer::callAfterDelay (400,
+                                         [self]
+                                         {
+                                             if (self != nullptr && self->accessibility != nullptr)
+                                                 self->accessibility->start();
+                                         });
         }
     }
 
