@@ -566,6 +566,12 @@ bool AccessibilityBridge::start()
     if (running || tree.root != nullptr)
         return running;
 
+    // No session bus: the bus library would start one of its own
+    // (autolaunch), which outlives the program. Screen readers run on a
+    // session bus anyway.
+    if (juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {}).isEmpty())
+        return false;
+
     if (! load (api))
         return false;
 
