@@ -92,4 +92,10 @@ timeout 120 /usr/bin/python3 "$here/access_probe.py" "$GUI_HOME" "$source_tree/s
     || fail "the accessibility probe failed"
 grep -q libatk-bridge "/proc/$pid/maps" || fail "the installer has not loaded the accessibility bridge"
 kill -0 "$pid" || fail "the installer is gone"
+
+# Closed from the desktop while on the bus, it ends as always.
+wmctrl -ic "$WID" || fail "cannot ask window $WID to close"
+status="$(gui_wait_exit "$pid")" || fail "the installer did not end after its window was closed"
+[[ "$status" == 0 ]] || fail "the installer ended with status $status after its window was closed"
+echo "closed from the desktop: exit status 0"
 echo "e2e access: ok"
