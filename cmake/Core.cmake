@@ -1,9 +1,13 @@
 # The logic that touches no pixels, on juce_core alone, one concern a file.
 add_library(ot_core STATIC
+    src/core/AccessibleTree.cpp
+    src/core/AccessibleTree.h
     src/core/DurableWrite.cpp
     src/core/DurableWrite.h
     src/core/FileOps.cpp
     src/core/FileOps.h
+    src/core/FocusOrder.cpp
+    src/core/FocusOrder.h
     src/core/Formats.cpp
     src/core/Formats.h
     src/core/InPlaceStream.cpp

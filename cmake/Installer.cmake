@@ -1,12 +1,16 @@
 # The views and panels in one library over ot_core, so the tests drive the
 # same code the executable runs.
 add_library(ot_installer_lib STATIC
+    src/AccessibilityBridge.cpp
+    src/AccessibilityBridge.h
     src/DisplayProbe.cpp
     src/DisplayProbe.h
     src/DrawnControls.h
     src/EmbeddedResources.h
     src/EulaText.cpp
     src/EulaText.h
+    src/KeyboardNavigation.cpp
+    src/KeyboardNavigation.h
     src/LookAndFeel.cpp
     src/LookAndFeel.h
     src/MainComponent.cpp

@@ -18,6 +18,7 @@ packages=(
     tesseract-ocr tesseract-ocr-eng
     strace sordi clang-format wmctrl e2fsprogs procps util-linux socat bindfs
     debootstrap curl
+    libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev at-spi2-core dbus python3-pyatspi
     python3-xlib
 )
 

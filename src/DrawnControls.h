@@ -44,6 +44,13 @@ namespace ot::drawn
                            previousX + font.getStringWidthFloat (previousWord) + font.getStringWidthFloat (" "));
     }
 
+    // The keyboard focus ring: one unit wide, just outside the hit area.
+    inline void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> hitArea, float unit)
+    {
+        g.setColour (ot::palette::colorHighlight2);
+        g.drawRoundedRectangle (hitArea.expanded (0.5f * unit), 1.5f * unit, unit);
+    }
+
     inline juce::Rectangle<int> unitRect (float unit, float x, float y, float w, float h)
     {
         return juce::Rectangle<float> (x * unit, y * unit, w * unit, h * unit).toNearestInt();

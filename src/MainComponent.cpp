@@ -4,6 +4,7 @@
 #include "EmbeddedResources.h"
 #include "EulaText.h"
 #include "Palette.h"
+#include "core/FocusOrder.h"
 #include "core/InstallEngine.h"
 #include "core/LinkOpener.h"
 #include "core/Product.h"
@@ -22,6 +23,8 @@ const juce::StringArray format_extensions = ot::formats::column (&ot::formats::R
 const juce::StringArray extra_names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS" };
 
 MainComponent::MainComponent()
+    : navigation (*this, { [this] { return getFocusableControls(); }, [this] { return preferredFocus(); },
+                           [this] { return closePanelByKey(); } })
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
@@ -75,6 +78,9 @@ MainComponent::MainComponent()
     installButton = ot::drawn::makeHitArea (*this, *this, "INSTALL");
     selectAllButton = ot::drawn::makeHitArea (*this, *this, "SELECT_ALL");
 
+    for (auto* control : getFocusableControls())
+        navigation.watch (*static_cast<juce::Button*> (control), *this);
+
     versionLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*versionLabel);
     versionLabel->setJustificationType (juce::Justification::centred);
@@ -88,7 +94,10 @@ MainComponent::~MainComponent()
 {
     // The members go in reverse order; a panel leaving moves the keyboard
     // focus, and a button that loses it would call back into this half-gone
-    // view. Stop listening first.
+    // view. Stop listening first, and let no control take the focus over.
+    focusable = false;
+    giveAwayKeyboardFocus();
+
     for (auto* button : { extraButtons[0].get(), extraButtons[1].get(), extraButtons[2].get(), extraButtons[3].get(),
                           formatButtons[0].get(), formatButtons[1].get(), formatButtons[2].get(), installButton.get(),
                           selectAllButton.get() })
@@ -287,6 +296,10 @@ void MainComponent::paint (juce::Graphics& g)
             formatIcons[i]->drawWithin (g, b.withWidth (10.0f * u).reduced (u), juce::RectanglePlacement::centred,
                                         1.0f);
     }
+
+    for (const auto* name : ot::focus::viewOrder)
+        if (auto* control = findControl (name); control != nullptr && KeyboardNavigation::showsRingOn (*control))
+            ot::drawn::drawFocusRing (g, boundsOf (*control), u);
 }
 
 void MainComponent::buttonStateChanged (juce::Button* button)
@@ -382,6 +395,9 @@ void MainComponent::runSelected()
 
 void MainComponent::reportRunResult (bool succeeded)
 {
+    ++runCount;
+    lastRunAt = juce::Time::getMillisecondCounter();
+
     // A new card every run; the one before is destroyed here, while its
     // snapshot (if still fading) runs out on its own.
     successPanel = std::make_unique<panel_success>();
@@ -418,6 +434,11 @@ void MainComponent::openEulaPanel()
     eulaPanel = std::make_unique<panel_eula> (ot_eula);
     addAndMakeVisible (*eulaPanel);
     coverView (*eulaPanel);
+
+    navigation.watch (eulaPanel->getCloseButton(), *eulaPanel);
+    navigation.watch (eulaPanel->getEditor());
+    panelOpener = findControl ("EULA");
+    eulaPanel->getCloseButton().grabKeyboardFocus();
 }
 
 void MainComponent::openSupportPanel()
@@ -426,6 +447,133 @@ void MainComponent::openSupportPanel()
     addAndMakeVisible (*supportPanel);
     supportPanel->settingsPath = settingsFolder.getFullPathName();
     coverView (*supportPanel);
+
+    for (auto* control : supportPanel->getControls())
+        navigation.watch (*control, *supportPanel);
+    panelOpener = findControl ("SUPPORT");
+    supportPanel->getControls().front()->grabKeyboardFocus();
+}
+
+bool MainComponent::closePanelByKey()
+{
+    juce::Component* open = nullptr;
+
+    if (eulaPanel != nullptr && eulaPanel->getParentComponent() == this)
+        open = eulaPanel.get();
+    else if (supportPanel != nullptr && supportPanel->getParentComponent() == this)
+        open = supportPanel.get();
+
+    if (open == nullptr)
+        return false;
+
+    ot::drawn::leaveParent (*open);
+
+    if (auto* opener = panelOpener.getComponent())
+        opener->grabKeyboardFocus();
+
+    return true;
+}
+
+//==============================================================================
+std::vector<juce::Component*> MainComponent::getFocusableControls() const
+{
+    if (! focusable)
+        return {};
+
+    if (eulaPanel != nullptr && eulaPanel->getParentComponent() == this)
+        return { &eulaPanel->getCloseButton(), &eulaPanel->getEditor() };
+
+    if (supportPanel != nullptr && supportPanel->getParentComponent() == this)
+    {
+        const auto controls = supportPanel->getControls();
+        return { controls.begin(), controls.end() };
+    }
+
+    std::vector<juce::Component*> controls;
+
+    for (const auto* name : ot::focus::viewOrder)
+        if (auto* control = findControl (name))
+            controls.push_back (control);
+
+    return controls;
+}
+
+juce::Button* MainComponent::findControl (const juce::String& name) const
+{
+    for (auto* button : { formatButtons[0].get(), formatButtons[1].get(), formatButtons[2].get(), selectAllButton.get(),
+                          installButton.get(), extraButtons[0].get(), extraButtons[1].get(), extraButtons[2].get(),
+                          extraButtons[3].get() })
+        if (button != nullptr && button->getName() == name)
+            return button;
+
+    return nullptr;
+}
+
+juce::Component* MainComponent::preferredFocus() const
+{
+    const auto controls = getFocusableControls();
+    const auto panelOpen = controls.empty() || controls.front()->getParentComponent() != this;
+
+    if (! panelOpen && panelOpener != nullptr)
+        return panelOpener.getComponent();
+
+    return controls.empty() ? nullptr : controls.front();
+}
+
+ot::access::ViewFacts MainComponent::getAccessFacts() const
+{
+    ot::access::ViewFacts facts;
+
+    for (size_t i = 0; i < ot::formats::count; ++i)
+    {
+        facts.selected[i] = selectedFlags[i];
+        facts.installed[i] = isInstalled ((int) i);
+    }
+
+    facts.uninstallMode = uninstallMode;
+
+    if (eulaPanel != nullptr && eulaPanel->getParentComponent() == this)
+        facts.page = ot::access::Page::licence;
+    else if (supportPanel != nullptr && supportPanel->getParentComponent() == this)
+        facts.page = ot::access::Page::support;
+
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
+        facts.focusedKey = eulaPanel != nullptr && focused == &eulaPanel->getEditor()
+                               ? std::string (ot::access::licenceKey)
+                               : focused->getName().toStdString();
+
+    // The card fades as a snapshot while the panel itself is hidden: it
+    // shows for the fade's three seconds.
+    facts.cardNumber = runCount;
+    facts.cardShown = successPanel != nullptr && juce::Time::getMillisecondCounter() - lastRunAt < 3000;
+    facts.cardSucceeded = successPanel != nullptr && successPanel->operationSucceeded;
+    return facts;
+}
+
+juce::Component* MainComponent::findAccessibleControl (const std::string& key) const
+{
+    if (key == ot::access::licenceKey)
+        return eulaPanel != nullptr ? &eulaPanel->getEditor() : nullptr;
+
+    if (key.rfind ("CARD", 0) == 0)
+        return successPanel.get();
+
+    for (auto* control : getFocusableControls())
+        if (control->getName().toStdString() == key)
+            return control;
+
+    return nullptr;
+}
+
+bool MainComponent::pressAccessibleControl (const std::string& key)
+{
+    auto* control = findAccessibleControl (key);
+    return control != nullptr && navigation.press (*control);
+}
+
+std::unique_ptr<juce::ComponentTraverser> MainComponent::createKeyboardFocusTraverser()
+{
+    return navigation.createTraverser();
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "KeyboardNavigation.h"
 #include "LookAndFeel.h"
+#include "core/AccessibleTree.h"
 #include "core/Formats.h"
 #include "core/TrashCollector.h"
 #include "panel_eula.h"
@@ -34,6 +36,21 @@ public:
 
     void modifierChanged (int modifierBit, bool isDown);
 
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
+    // The controls that take the keyboard focus now, in order: the open
+    // panel's, else the view's.
+    std::vector<juce::Component*> getFocusableControls() const;
+    // The view's own hit area of that command name, or none.
+    juce::Button* findControl (const juce::String& name) const;
+    bool isFocusRingShown() const noexcept { return navigation.isRingShown(); }
+
+    // What a screen reader is told, and the controls it names by key.
+    ot::access::ViewFacts getAccessFacts() const;
+    juce::Component* findAccessibleControl (const std::string& key) const;
+    // Does what a click on that control does; false when it is not there.
+    bool pressAccessibleControl (const std::string& key);
+
     // Read-only views for the tests and the window.
     float getUnit() const noexcept { return unit; }
     bool isSelected (int format) const noexcept { return selectedFlags[(size_t) format]; }
@@ -61,6 +78,8 @@ private:
     void collectTrashLater();
     void openEulaPanel();
     void openSupportPanel();
+    bool closePanelByKey();
+    juce::Component* preferredFocus() const;
 
     // Gives a panel the view's unit and bounds, on top of everything.
     template <typename Panel>
@@ -89,6 +108,13 @@ private:
     std::array<bool, ot::formats::count> selectedFlags {};
     ot::formats::Folders formatFolders;
     bool trashCollected = false;
+
+    // The control that opened the panel now open, to take the focus back.
+    juce::Component::SafePointer<juce::Component> panelOpener;
+    bool focusable = true;
+    int runCount = 0;
+    juce::uint32 lastRunAt = 0;
+    KeyboardNavigation navigation;
 
     // Last, so that it stops first, between two leftovers.
     ot::install::TrashCollector trashCollector;

@@ -133,6 +133,22 @@ void MainWindow::paint (juce::Graphics& g)
             takeOverSizeHints();
     }
 
+    if (accessibility == nullptr)
+    {
+        if (auto* view = dynamic_cast<MainComponent*> (getContentComponent()))
+        {
+            accessibility = std::make_unique<AccessibilityBridge> (*view);
+            // Well after the first frame: joining the bus waits on it.
+            juce::Component::SafePointer<MainWindow> self (this);
+            juce::Timer::callAfterDelay (400,
+                                         [self]
+                                         {
+                                             if (self != nullptr && self->accessibility != nullptr)
+                                                 self->accessibility->start();
+                                         });
+        }
+    }
+
     // The icon is drawn from the full-size art, which takes longer than the
     // whole start-up: on a thread of its own, once the first frame is out.
     if (! iconDrawing.valid())
@@ -151,6 +167,16 @@ void MainWindow::paint (juce::Graphics& g)
                                           });
                                   });
     }
+}
+
+void MainWindow::focusGained (FocusChangeType cause)
+{
+    DocumentWindow::focusGained (cause);
+
+    // The window itself takes the focus when the desktop gives it one; the
+    // keyboard belongs to the view's controls (the first row at start).
+    if (auto* content = getContentComponent())
+        content->grabKeyboardFocus();
 }
 
 void MainWindow::squareUp()

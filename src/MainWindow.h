@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AccessibilityBridge.h"
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <future>
@@ -18,6 +20,7 @@ public:
     void visibilityChanged() override;
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
+    void focusGained (FocusChangeType) override;
 
     static constexpr int minimumSide = 128;
     static constexpr int maximumSide = 32768;
@@ -30,6 +33,9 @@ private:
 
     // Waited for when the window goes, so it never outlives it.
     std::future<void> iconDrawing;
+
+    // Joins the accessibility bus once the first frame is out.
+    std::unique_ptr<AccessibilityBridge> accessibility;
 
     // The last square size, so a resize from outside keeps the side the
     // user changed most.

@@ -1,6 +1,7 @@
 #include "panel_eula.h"
 
 #include "DrawnControls.h"
+#include "KeyboardNavigation.h"
 
 using namespace ot::palette;
 
@@ -38,6 +39,11 @@ void panel_eula::paint (juce::Graphics& g)
     g.drawSingleLineText ("LICENSE AGREEMENT", (int) (4.0f * unit), (int) (6.0f * unit), juce::Justification::left);
 
     ot::drawn::drawCloseControl (g, *closeButton, unit);
+
+    for (auto* control :
+         { static_cast<juce::Component*> (closeButton.get()), static_cast<juce::Component*> (eulaEditor.get()) })
+        if (KeyboardNavigation::showsRingOn (*control))
+            ot::drawn::drawFocusRing (g, control->getBounds().toFloat(), unit);
 }
 
 void panel_eula::buttonClicked (juce::Button*)

@@ -2,6 +2,7 @@
 
 #include "DrawnControls.h"
 #include "Palette.h"
+#include "core/AccessibleTree.h"
 
 #include <BinaryData.h>
 
@@ -36,6 +37,6 @@ void panel_success::paint (juce::Graphics& g)
     if (auto* icon = operationSucceeded ? successIcon.get() : warningIcon.get())
         icon->drawWithin (g, card.reduced (8.0f * u), juce::RectanglePlacement::centred, 1.0f);
 
-    g.drawText (operationSucceeded ? "Operation Successful!" : "Operation failed!", card.reduced (2.0f * u),
-                juce::Justification::centredBottom, true);
+    g.drawText (ot::access::cardText (operationSucceeded), card.reduced (2.0f * u), juce::Justification::centredBottom,
+                true);
 }

@@ -1,6 +1,7 @@
 #include "panel_support.h"
 
 #include "DrawnControls.h"
+#include "KeyboardNavigation.h"
 #include "core/LinkOpener.h"
 #include "core/Product.h"
 
@@ -101,6 +102,10 @@ void panel_support::paint (juce::Graphics& g)
 
     g.drawSingleLineText (juce::String::fromUTF8 ("\xc2\xa9 2026 Orvane Tessik. All rights reserved."),
                           (int) (10.0f * u), (int) (88.0f * u), juce::Justification::left);
+
+    for (auto* control : getControls())
+        if (KeyboardNavigation::showsRingOn (*control))
+            ot::drawn::drawFocusRing (g, control->getBounds().toFloat(), u);
 }
 
 void panel_support::buttonClicked (juce::Button* button)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 // Where to get help, and what this installer is, laid over the whole view.
 class panel_support final : public juce::Component, public juce::Button::Listener
 {
@@ -20,6 +22,12 @@ public:
     static constexpr const char* supportMailUrl = "mailto:support@orvanetessik.com";
 
     juce::String getAboutText() const;
+
+    // Its controls in reading order: close, Discord, e-mail.
+    std::array<juce::Button*, 3> getControls() const noexcept
+    {
+        return { closeButton.get(), discordButton.get(), mailButton.get() };
+    }
 
 private:
     std::unique_ptr<juce::TextButton> closeButton;

@@ -1,6 +1,7 @@
 # The logic that touches no pixels: no display, no GUI library.
 add_executable(ot_core_tests
     tests/common/TempHome.h
+    tests/core/AccessibleTreeTests.cpp
     tests/core/CatalogueTests.cpp
     tests/core/EngineTestSupport.h
     tests/core/InPlaceStreamTests.cpp

@@ -15,6 +15,16 @@ ot_add_test(e2e.flow LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
 ot_add_test(e2e.bytes LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/bytes_test.sh" "$<TARGET_FILE:ot_installer>" "${OT_PAYLOAD_ARCHIVE_DIR}")
 
+# Keyboard alone: install, uninstall, panels, the focus ring.
+ot_add_test(e2e.keyboard LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+    COMMAND "${ot_e2e}/keyboard_test.sh" "$<TARGET_FILE:ot_installer>" "${OT_PAYLOAD_ARCHIVE_DIR}")
+
+# Screen readers: the window over the accessibility bus.
+ot_add_test(e2e.access LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+    COMMAND "${ot_e2e}/access_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}")
+ot_add_test(e2e.access.hidden LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+    COMMAND "${ot_e2e}/access_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}" hidden)
+
 foreach(name panels resize hints)
     ot_add_test(e2e.${name} LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
         COMMAND "${ot_e2e}/${name}_test.sh" "$<TARGET_FILE:ot_installer>")

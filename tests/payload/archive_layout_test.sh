@@ -29,13 +29,13 @@ case "$kind" in
 esac
 
 errors=0
-fail() { echo "FAIL: $*"; errors=$((errors + 1)); }
+problem() { echo "FAIL: $*"; errors=$((errors + 1)); }
 
 # ---- names and order ------------------------------------------------------
 
 actual_names="$(zipinfo -1 "$archive")"
 expected_names="$(printf '%s\n' "${entries[@]}")"
-[[ "$actual_names" == "$expected_names" ]] || fail "entries differ:"$'\n'"$(diff <(echo "$expected_names") <(echo "$actual_names"))"
+[[ "$actual_names" == "$expected_names" ]] || problem "entries differ:"$'\n'"$(diff <(echo "$expected_names") <(echo "$actual_names"))"
 
 # ---- every entry as zipinfo -v reports it ---------------------------------
 
@@ -78,10 +78,10 @@ for name in "${entries[@]}"; do
     # version 1 with 4-byte uid 0 and gid 0.
     expected+="$line | extra 0x5455:5,0x7875:11 | ux 01 04 00 00 00 00 04 00 00 00 00. | comment 0 characters"$'\n'
 done
-[[ "$actual" == "${expected%$'\n'}" ]] || fail "entry fields differ (expected, then actual):"$'\n'"$(diff <(echo "${expected%$'\n'}") <(echo "$actual"))"
+[[ "$actual" == "${expected%$'\n'}" ]] || problem "entry fields differ (expected, then actual):"$'\n'"$(diff <(echo "${expected%$'\n'}") <(echo "$actual"))"
 
-grep -q "^There is no zipfile comment\.$" <<<"$verbose" || fail "the archive has a comment"
-grep -qi "zip64" <<<"$verbose" && fail "zipinfo mentions Zip64"
+grep -q "^There is no zipfile comment\.$" <<<"$verbose" || problem "the archive has a comment"
+grep -qi "zip64" <<<"$verbose" && problem "zipinfo mentions Zip64"
 
 # ---- raw bytes -------------------------------------------------------------
 
@@ -91,42 +91,42 @@ u32() { od -An -tu4 --endian=little -j "$1" -N 4 "$archive" | tr -d ' '; }
 
 size="$(stat -c %s "$archive")"
 eocd=$((size - 22))
-[[ "$(u32 "$eocd")" == 101010256 ]] || fail "no end-of-central-directory record in the last 22 bytes"
-[[ "$(u16 $((eocd + 20)))" == 0 ]] || fail "archive comment length is not 0"
-[[ "$(u16 $((eocd + 10)))" == "${#entries[@]}" ]] || fail "end record counts $(u16 $((eocd + 10))) entries"
-((eocd >= 20)) && [[ "$(u32 $((eocd - 20)))" == 117853008 ]] && fail "a Zip64 locator precedes the end record"
+[[ "$(u32 "$eocd")" == 101010256 ]] || problem "no end-of-central-directory record in the last 22 bytes"
+[[ "$(u16 $((eocd + 20)))" == 0 ]] || problem "archive comment length is not 0"
+[[ "$(u16 $((eocd + 10)))" == "${#entries[@]}" ]] || problem "end record counts $(u16 $((eocd + 10))) entries"
+((eocd >= 20)) && [[ "$(u32 $((eocd - 20)))" == 117853008 ]] && problem "a Zip64 locator precedes the end record"
 
 cd_offset="$(u32 $((eocd + 16)))"
 cd_size="$(u32 $((eocd + 12)))"
-((cd_offset + cd_size == eocd)) || fail "central directory ($cd_offset + $cd_size) does not end at the end record ($eocd)"
+((cd_offset + cd_size == eocd)) || problem "central directory ($cd_offset + $cd_size) does not end at the end record ($eocd)"
 
 pos="$cd_offset"
 for name in "${entries[@]}"; do
-    [[ "$(u32 "$pos")" == 33639248 ]] || { fail "$name: no central header at $pos"; break; }
+    [[ "$(u32 "$pos")" == 33639248 ]] || { problem "$name: no central header at $pos"; break; }
     n="$(u16 $((pos + 28)))" m="$(u16 $((pos + 30)))" k="$(u16 $((pos + 32)))"
-    [[ "$(u16 $((pos + 4)))" == 798 ]] || fail "$name: central version made by is $(u16 $((pos + 4))), want 3.0 on Unix (798)"
-    [[ "$(u16 $((pos + 8)))" == 0 ]] || fail "$name: central flags are $(u16 $((pos + 8)))"
+    [[ "$(u16 $((pos + 4)))" == 798 ]] || problem "$name: central version made by is $(u16 $((pos + 4))), want 3.0 on Unix (798)"
+    [[ "$(u16 $((pos + 8)))" == 0 ]] || problem "$name: central flags are $(u16 $((pos + 8)))"
     internal=0
     [[ "$name" == *.ttl || "$name" == *.json ]] && internal=1
-    [[ "$(u16 $((pos + 36)))" == "$internal" ]] || fail "$name: internal attributes are $(u16 $((pos + 36))), want $internal"
+    [[ "$(u16 $((pos + 36)))" == "$internal" ]] || problem "$name: internal attributes are $(u16 $((pos + 36))), want $internal"
     # UT in the central directory: flags 3, modification time only.
-    [[ "$(u16 $((pos + 46 + n))) $(u16 $((pos + 48 + n))) $(u8 $((pos + 50 + n)))" == "21589 5 3" ]] || fail "$name: central UT field is not flags 3 with 5 bytes"
+    [[ "$(u16 $((pos + 46 + n))) $(u16 $((pos + 48 + n))) $(u8 $((pos + 50 + n)))" == "21589 5 3" ]] || problem "$name: central UT field is not flags 3 with 5 bytes"
 
     local_pos="$(u32 $((pos + 42)))"
     ln="$(u16 $((local_pos + 26)))" lm="$(u16 $((local_pos + 28)))"
-    [[ "$(u32 "$local_pos")" == 67324752 ]] || fail "$name: no local header at $local_pos"
-    [[ "$(u16 $((local_pos + 6)))" == 0 ]] || fail "$name: local flags are $(u16 $((local_pos + 6)))"
-    [[ "$lm" == 28 ]] || fail "$name: local extra field is $lm bytes, want 28"
+    [[ "$(u32 "$local_pos")" == 67324752 ]] || problem "$name: no local header at $local_pos"
+    [[ "$(u16 $((local_pos + 6)))" == 0 ]] || problem "$name: local flags are $(u16 $((local_pos + 6)))"
+    [[ "$lm" == 28 ]] || problem "$name: local extra field is $lm bytes, want 28"
     # Local UT: flags 3 with modification and access time; then ux version 1,
     # uid 0 and gid 0 in 4 bytes each.
     x=$((local_pos + 30 + ln))
-    [[ "$(u16 "$x") $(u16 $((x + 2))) $(u8 $((x + 4)))" == "21589 9 3" ]] || fail "$name: local UT field is not flags 3 with 9 bytes"
+    [[ "$(u16 "$x") $(u16 $((x + 2))) $(u8 $((x + 4)))" == "21589 9 3" ]] || problem "$name: local UT field is not flags 3 with 9 bytes"
     [[ "$(u16 $((x + 13))) $(u16 $((x + 15))) $(u8 $((x + 17))) $(u8 $((x + 18))) $(u32 $((x + 19))) $(u8 $((x + 23))) $(u32 $((x + 24)))" == "30837 11 1 4 0 4 0" ]] \
-        || fail "$name: local ux field is not version 1 with uid 0 and gid 0"
+        || problem "$name: local ux field is not version 1 with uid 0 and gid 0"
 
     pos=$((pos + 46 + n + m + k))
 done
-((pos == eocd)) || fail "central directory has bytes beyond its ${#entries[@]} entries"
+((pos == eocd)) || problem "central directory has bytes beyond its ${#entries[@]} entries"
 
 if ((errors > 0)); then
     echo "$archive: $errors problem(s)"

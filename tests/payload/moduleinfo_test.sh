@@ -32,17 +32,17 @@ classes=(
     "ABCDEF01C0A71B1E4F72767450656C6D|Plugin Compatibility Class")
 
 errors=0
-fail() { echo "FAIL: $*"; errors=$((errors + 1)); }
+problem() { echo "FAIL: $*"; errors=$((errors + 1)); }
 
 actual_classes="$(sed -n 's/^ *"CID": "\([0-9A-F]*\)",$/\1/p; s/^ *"Category": "\([^"]*\)",$/|\1/p' "$shipped" | paste -d '' - -)"
-[[ "$actual_classes" == "$(printf '%s\n' "${classes[@]}")" ]] || fail "classes are:"$'\n'"$actual_classes"
+[[ "$actual_classes" == "$(printf '%s\n' "${classes[@]}")" ]] || problem "classes are:"$'\n'"$actual_classes"
 
 for expected in \
     "\"Name\": \"$OT_PRODUCT_NAME\"," \
     '"Version": "3.0.14",' \
     '"Vendor": "Orvane Tessik",' \
     "\"Compatibility\": [{\"New\": \"$component\", \"Old\": []}],"; do
-    grep -qF -- "$expected" "$shipped" || fail "no line with $expected"
+    grep -qF -- "$expected" "$shipped" || problem "no line with $expected"
 done
 
 ((errors == 0)) && echo "ok: moduleinfo.json matches the module: ${#classes[@]} classes, compatibility for $component"

@@ -1,0 +1,172 @@
+"""Reads the running installer through the accessibility bus, as a screen
+reader would, and drives it through its actions.
+
+Usage: access_probe.py <HOME> <licence source file> <format:folder:bundle>...
+Exit 0 when every check held; prints what failed otherwise."""
+import os
+import re
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+home, licence_source = sys.argv[1], sys.argv[2]
+formats = [arg.split(":", 2) for arg in sys.argv[3:]]
+context = GLib.MainContext.default()
+events = []
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def pump(seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
+
+
+def until(what, check, seconds=15):
+    end = time.time() + seconds
+    while time.time() < end:
+        found = check()
+        if found:
+            return found
+        pump(0.1)
+    fail("timed out waiting for " + what)
+
+
+def on_event(event):
+    try:
+        child = event.any_data
+        events.append((event.type, child.getRole(), child.name))
+    except Exception:  # a child gone before it is read
+        events.append((event.type, None, None))
+
+
+pyatspi.Registry.registerEventListener(on_event, "object:children-changed")
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name == "ot_installer":
+            return app
+    return None
+
+
+app = until("the application on the bus", application)
+print("listed: application", app.name)
+
+
+def controls():
+    """Every node below the application: (role, name) -> accessible."""
+    found = {}
+
+    def walk(node):
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is None:
+                continue
+            try:
+                child.clear_cache()
+            except Exception:
+                pass
+            found[(child.getRole(), child.name)] = child
+            walk(child)
+
+    walk(app)
+    return found
+
+
+def find(role, name, seconds=10):
+    return until("%s '%s'" % (pyatspi.Role(role).value_nick if hasattr(role, "value_nick") else role, name),
+                 lambda: controls().get((role, name)), seconds)
+
+
+rows = {fmt: find(pyatspi.ROLE_CHECK_BOX, fmt) for fmt, _, _ in formats}
+buttons = {name: find(pyatspi.ROLE_PUSH_BUTTON, name)
+           for name in ("SELECT ALL", "INSTALL", "EULA", "MANUAL", "WEBSITE", "SUPPORT")}
+print("found: %d check boxes, %d push buttons" % (len(rows), len(buttons)))
+if len(rows) != 3:
+    fail("want 3 rows, found %d" % len(rows))
+
+
+def bundle(fmt):
+    for f, folder, name in formats:
+        if f == fmt:
+            return os.path.join(home, folder, name)
+
+
+def row_state(fmt):
+    row = controls()[(pyatspi.ROLE_CHECK_BOX, fmt)]
+    return row.getState().contains(pyatspi.STATE_CHECKED), row.description
+
+
+# At start the rows of installed formats are selected: the checked state
+# and the description both follow what is in the folders.
+checked_rows = 0
+for fmt, _, _ in formats:
+    present = os.path.exists(bundle(fmt))
+    want = (present, "installed" if present else "not installed")
+    got = row_state(fmt)
+    if got != want:
+        fail("%s row at start: checked=%s description '%s', want checked=%s '%s'" % (fmt, got[0], got[1], *want))
+    checked_rows += present
+print("rows at start: checked state and description follow the folders (%d installed)" % checked_rows)
+
+
+def click(accessible, what):
+    action = accessible.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) == "click":
+            action.doAction(i)
+            return
+    fail(what + " has no action 'click'")
+
+
+click(buttons["SELECT ALL"], "SELECT ALL")
+until("all rows checked after SELECT ALL", lambda: all(row_state(f)[0] for f, _, _ in formats))
+print("click on SELECT ALL: every row checked")
+
+events.clear()
+click(buttons["INSTALL"], "INSTALL")
+until("every bundle installed", lambda: all(os.path.exists(bundle(f)) for f, _, _ in formats), 30)
+announced = until("the card's announcement",
+                  lambda: [e for e in events if e[0].startswith("object:children-changed:add")
+                           and e[1] in (pyatspi.ROLE_NOTIFICATION, pyatspi.ROLE_ALERT)])
+if announced[0][2] != "Operation Successful!":
+    fail("the card announced '%s', want 'Operation Successful!'" % announced[0][2])
+print("click on INSTALL: bundles installed, card announced '%s'" % announced[0][2])
+until("rows unchecked and 'installed' after the run",
+      lambda: all(row_state(f) == (False, "installed") for f, _, _ in formats))
+print("rows after the run: unchecked, 'installed'")
+
+# The licence: open it through its button and read the text back whole.
+with open(licence_source, encoding="utf-8") as f:
+    source = f.read()
+body = source[source.index("ot_eula ="):]
+body = body[:body.index(";\n")]
+expected = "".join(bytes(s, "ascii").decode("unicode_escape") for s in re.findall(r'"((?:[^"\\]|\\.)*)"', body))
+if len(expected) < 1000:
+    fail("read only %d characters of licence from %s" % (len(expected), licence_source))
+
+click(buttons["EULA"], "EULA")
+text = find(pyatspi.ROLE_TEXT, "LICENSE AGREEMENT").queryText()
+read = text.getText(0, -1)
+if read != expected:
+    fail("licence text differs: read %d characters, want %d; first difference at %d"
+         % (len(read), len(expected), next((i for i, (a, b) in enumerate(zip(read, expected)) if a != b),
+                                            min(len(read), len(expected)))))
+if text.characterCount != len(expected):
+    fail("licence text counts %d characters, want %d" % (text.characterCount, len(expected)))
+print("licence text read whole: %d characters, equal to the source" % len(read))
+
+click(find(pyatspi.ROLE_PUSH_BUTTON, "X"), "X")
+until("the view's buttons back after closing the licence", lambda: (pyatspi.ROLE_PUSH_BUTTON, "INSTALL") in controls())
+print("access probe: ok")

@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The whole program from the keyboard alone, under openbox, every key sent
+# through XTEST with the pointer parked outside the window: the focus starts
+# on the first row; Space selects VST3 and LV2, Return on INSTALL installs
+# them (green card, bundles equal to the archives byte for byte), Shift+Return
+# uninstalls; Return opens each panel, Tab stays inside it, Escape closes it
+# and gives the focus back to its opener. The focus ring (#0094D8 just
+# outside the focused hit area) follows the keys and goes at a pointer click.
+# Usage: keyboard_test.sh /path/to/ot_installer <folder holding vst3.zip clap.zip lv2.zip>
+EXE="$1"
+archives="$2"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
+command -v unzip >/dev/null || skip "unzip is not installed"
+command -v openbox >/dev/null || skip "openbox is not installed"
+
+declare -A archive_of=([VST3]=vst3.zip [CLAP]=clap.zip [LV2]=lv2.zip)
+controls=(VST3 CLAP LV2 SELECT_ALL INSTALL EULA MANUAL WEBSITE SUPPORT)
+
+e2e_home
+gui_start_openbox
+xdotool mousemove 1270 1010
+WID="$(gui_start "$EXE")"
+e2e_where
+sleep 0.5
+
+key() { xdotool key "$@"; sleep 0.4; }
+
+# The ring lies in the unit (6 pixels) around a hit area: probe 3 pixels
+# left of its left edge and above its top edge, at the middle.
+ring_on()
+{
+    local x y w h
+    read -r x y w h <<< "${area[$1]}"
+    looks $((x - 3)) $((y + h / 2)) 0094d8 && looks $((x + w / 2)) $((y - 3)) 0094d8
+}
+
+# The names of the controls that show a ring, in one line.
+rings()
+{
+    local name shown=""
+    snap
+    for name in "${controls[@]}"; do
+        ring_on "$name" && shown+="$name "
+    done
+    echo "${shown% }"
+}
+
+expect_ring()
+{
+    local got
+    got="$(rings)"
+    [[ "$got" == "$1" ]] || fail "$2: ring on '$got', want '$1'"
+}
+
+# The window has the keyboard: the desktop gave it the focus when it opened.
+focused="$(xdotool getwindowfocus)"
+[[ "$focused" == "$WID" ]] || fail "the focus is on window $focused, not on the installer's $WID"
+
+expect_ring "" "at start, before any key"
+
+# Space presses the focused control: the first row.
+key space
+snap
+row_selected VST3 || fail "Space at start did not select the VST3 row"
+expect_ring "VST3" "after Space at start"
+
+# Tab walks the view in reading order, and round; Shift+Tab walks back.
+previous=VST3
+walked=0
+for name in CLAP LV2 SELECT_ALL INSTALL EULA MANUAL WEBSITE SUPPORT VST3; do
+    key Tab
+    expect_ring "$name" "Tab from $previous"
+    previous="$name"
+    walked=$((walked + 1))
+done
+((walked == ${#controls[@]})) || fail "walked $walked controls"
+for name in SUPPORT WEBSITE; do
+    key shift+Tab
+    expect_ring "$name" "Shift+Tab"
+done
+key Tab
+key Tab
+expect_ring "VST3" "Tab from SUPPORT wraps round"
+echo "focus: Tab and Shift+Tab walk all ${#controls[@]} controls in reading order"
+
+# VST3 is selected; select LV2 too, then Return on INSTALL.
+key Tab
+key Tab
+key space
+key Tab
+key Tab
+expect_ring "INSTALL" "before the install"
+snap
+row_selected VST3 && row_selected LV2 && ! row_selected CLAP || fail "want VST3 and LV2 selected before INSTALL"
+key Return
+card=none
+for _ in $(seq 40); do
+    snap
+    card="$(card_colour)"
+    [[ "$card" != none ]] && break
+    sleep 0.1
+done
+[[ "$card" == green ]] || fail "Return on INSTALL: $card card, want green"
+
+for fmt in VST3 LV2; do
+    reference="$GUI_HOME/reference/$fmt"
+    mkdir -p "$reference"
+    unzip -q "$archives/${archive_of[$fmt]}" -d "$reference" || fail "unzip of ${archive_of[$fmt]} failed"
+    installed="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
+    [[ -e "$installed" ]] || fail "no $installed after the install"
+    diff -r --no-dereference "$reference/${bundle_of[$fmt]}" "$installed" || fail "$fmt bundle differs from its archive"
+    echo "keyboard install: $fmt equal to its archive"
+done
+[[ ! -e "$GUI_HOME/${folder_of[CLAP]}/${bundle_of[CLAP]}" ]] || fail "CLAP was installed, but not selected"
+
+# Shift+Return on INSTALL uninstalls: select VST3 alone and go back.
+wait_card_gone
+for _ in 1 2 3 4; do key shift+Tab; done
+expect_ring "VST3" "four Shift+Tab from INSTALL"
+key space
+for _ in 1 2 3 4; do key Tab; done
+expect_ring "INSTALL" "four Tab from VST3"
+key shift+Return
+for _ in $(seq 40); do
+    [[ ! -e "$GUI_HOME/${folder_of[VST3]}/${bundle_of[VST3]}" ]] && break
+    sleep 0.1
+done
+[[ ! -e "$GUI_HOME/${folder_of[VST3]}/${bundle_of[VST3]}" ]] || fail "Shift+Return on INSTALL left the VST3 bundle"
+[[ -e "$GUI_HOME/${folder_of[LV2]}/${bundle_of[LV2]}" ]] || fail "Shift+Return removed LV2, which was not selected"
+echo "keyboard uninstall: Shift+Return removed VST3 alone"
+wait_card_gone
+
+# The panels: Return on EULA opens the licence with the focus on its close
+# control; Tab stays on the page; Escape closes it.
+view_shown()
+{
+    snap
+    looks 300 165 aaa6a6 && looks 28 471 5e5c5c
+}
+close_ring() { snap; looks 525 33 0094d8 && looks 552 6 0094d8; }
+
+key Tab
+expect_ring "EULA" "Tab from INSTALL"
+key Return
+view_shown && fail "Return on EULA did not open the licence page"
+title="$(gui_ocr "$SHOT" 20 10 320 34)"
+[[ "$(squash "$title")" == licenseagreement ]] || fail "licence page title reads '$title'"
+close_ring || fail "the licence page's close control has no ring"
+key Tab
+close_ring && fail "Tab on the licence page left the ring on the close control"
+key Tab
+close_ring || fail "two Tabs on the licence page did not come back to its close control"
+key Escape
+view_shown || fail "Escape did not close the licence page"
+expect_ring "EULA" "after Escape on the licence page"
+echo "licence page: opened by Return, Tab kept on it, closed by Escape, focus back on EULA"
+
+for _ in 1 2 3; do key Tab; done
+key space
+view_shown && fail "Space on SUPPORT did not open the support page"
+heading="$(gui_ocr "$SHOT" 56 56 200 32)"
+[[ "$(squash "$heading")" == discord ]] || fail "support page first heading reads '$heading'"
+close_ring || fail "the support page's close control has no ring"
+for _ in 1 2; do
+    key Tab
+    close_ring && fail "Tab on the support page left the ring on the close control"
+done
+key Tab
+close_ring || fail "three Tabs on the support page did not come back to its close control"
+key Escape
+view_shown || fail "Escape did not close the support page"
+expect_ring "SUPPORT" "after Escape on the support page"
+echo "support page: opened by Space, Tab kept on it, closed by Escape, focus back on SUPPORT"
+
+# A pointer click on the background takes the ring away; the next Tab
+# brings it back.
+click 450 380
+xdotool mousemove 1270 1010
+sleep 0.3
+expect_ring "" "after a pointer click"
+key Tab
+expect_ring "VST3" "Tab after the click"
+echo "focus ring: gone at a pointer click, back at the next Tab"
+
+echo "e2e keyboard: ok"
