@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
 # First painted frame against the minimal JUCE app's, twice: with the
 # accessibility libraries present and a live accessibility bus, and with the
-# libraries covered by empty files in a mount namespace (root only). In the
-# second round every program starts through the same namespace wrapper, so
-# that its cost falls on all; only the installers' namespaces cover the
-# libraries (the minimal app is the reference as it runs on this system:
-# with them hidden, its desktop-settings helper fails at once and it starts
-# faster than it ever does for a user).
+# libraries covered by empty files in a mount namespace (root only) in which
+# the whole second round runs: on a system without them, every program
+# meets their absence, the framework's desktop-settings helpers included.
 # Other installers named after the repetitions (another build, say) are timed
-# in the same rounds, wrapped the same way.
+# in the same rounds.
 # Usage: bench/access_startup_bench.sh [repetitions [other ot_installer ...]]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -49,17 +46,6 @@ for lib in libglib-2.0.so.0 libgobject-2.0.so.0 libatk-1.0.so.0 libatk-bridge-2.
     path="$(/sbin/ldconfig -p | awk -v lib="$lib" '$1 == lib && /x86-64/ && !found { print $NF; found = 1 }')"
     [[ -n "$path" ]] && covers+="mount --bind '$empty' '$(readlink -f "$path")' && "
 done
-wrap()
-{
-    printf '#!/bin/sh\nexec unshare -m --propagation private sh -c "%s exec \\"\\$0\\"" "%s"\n' "${3-$covers}" "$1" > "$2"
-    chmod +x "$2"
-}
-wrap "$build/ot_installer" "/tmp/ot-bench-wrap.installer.$$"
-wrap "$build/ot_minimal_app" "/tmp/ot-bench-wrap.minimal.$$" ""
-wrapped=()
-for i in "${!others[@]}"; do
-    wrap "${others[$i]}" "/tmp/ot-bench-wrap.other$i.$$"
-    wrapped+=("/tmp/ot-bench-wrap.other$i.$$")
-done
-echo "== accessibility libraries absent for the installers (every program through the namespace wrapper)"
-"$build/ot_bench_startup" "/tmp/ot-bench-wrap.installer.$$" "/tmp/ot-bench-wrap.minimal.$$" "$reps" "${wrapped[@]}"
+echo "== accessibility libraries absent (covered for every program: a system without them has no GLib tools either)"
+unshare -m --propagation private sh -c "$covers exec \"\$@\"" sh \
+    "$build/ot_bench_startup" "$build/ot_installer" "$build/ot_minimal_app" "$reps" "${others[@]}"
