@@ -715,6 +715,15 @@ run_install()
 {
     wait_card_gone
     press INSTALL
+    local colour
+    colour="$(await_card)"
+    [[ "$colour" != none ]] || fail "no result card after INSTALL"
+    echo "$colour"
+}
+
+# The colour of the card that the action just taken shows (none after 4 s).
+await_card()
+{
     local colour=none
     for _ in $(seq 40); do
         snap
@@ -722,8 +731,25 @@ run_install()
         [[ "$colour" != none ]] && break
         sleep 0.1
     done
-    [[ "$colour" != none ]] || fail "no result card after INSTALL"
     echo "$colour"
+}
+
+# The installed bundle of a format must equal, byte for byte, what unzip
+# makes of its archive (<archives>/<format>.zip); prints its file count.
+#   bundle_matches_archive <format> <archives folder>
+bundle_matches_archive()
+{
+    local fmt="$1" archives="$2" reference installed files
+    reference="$(mktemp -d /tmp/ot-reference.XXXXXX)"
+    unzip -q "$archives/${fmt,,}.zip" -d "$reference" || { rm -rf "$reference"; fail "unzip of ${fmt,,}.zip failed"; }
+    installed="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
+    [[ -e "$installed" ]] || { rm -rf "$reference"; fail "no $installed after the install"; }
+    diff -r --no-dereference "$reference/${bundle_of[$fmt]}" "$installed" >&2 ||
+        { rm -rf "$reference"; fail "$fmt bundle differs from its archive"; }
+    rm -rf "$reference"
+    files=$(find "$installed" -type f | wc -l)
+    ((files > 0)) || fail "$fmt bundle holds no file"
+    echo "$files"
 }
 
 # Waits until no card is left in the middle of the view.

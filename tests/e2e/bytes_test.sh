@@ -9,7 +9,6 @@ archives="$2"
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
 command -v unzip >/dev/null || skip "unzip is not installed"
 
-declare -A archive_of=([VST3]=vst3.zip [CLAP]=clap.zip [LV2]=lv2.zip)
 e2e_home
 e2e_launch
 pid="$(gui_last_pid)"
@@ -28,14 +27,8 @@ echo "memory: idle $idle_kb KB, peak during the install $peak_kb KB (+$growth_kb
 
 compared=0
 for fmt in VST3 CLAP LV2; do
-    reference="$GUI_HOME/reference/$fmt"
-    mkdir -p "$reference"
-    unzip -q "$archives/${archive_of[$fmt]}" -d "$reference" || fail "unzip of ${archive_of[$fmt]} failed"
+    files="$(bundle_matches_archive "$fmt" "$archives")" || exit 1
     installed="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
-    [[ -e "$installed" ]] || fail "no $installed after the install"
-    diff -r --no-dereference "$reference/${bundle_of[$fmt]}" "$installed" || fail "$fmt bundle differs from its archive"
-    files=$(find "$installed" -type f | wc -l)
-    ((files > 0)) || fail "$fmt bundle holds no file"
     compared=$((compared + files))
     echo "$fmt: $(du -sb "$installed" | cut -f1) bytes in $files files, equal to the archive's"
 done

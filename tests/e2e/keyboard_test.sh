@@ -13,7 +13,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
 command -v unzip >/dev/null || skip "unzip is not installed"
 command -v openbox >/dev/null || skip "openbox is not installed"
 
-declare -A archive_of=([VST3]=vst3.zip [CLAP]=clap.zip [LV2]=lv2.zip)
 controls=(VST3 CLAP LV2 SELECT_ALL INSTALL EULA MANUAL WEBSITE SUPPORT)
 
 e2e_home
@@ -93,23 +92,12 @@ expect_ring "INSTALL" "before the install"
 snap
 row_selected VST3 && row_selected LV2 && ! row_selected CLAP || fail "want VST3 and LV2 selected before INSTALL"
 key Return
-card=none
-for _ in $(seq 40); do
-    snap
-    card="$(card_colour)"
-    [[ "$card" != none ]] && break
-    sleep 0.1
-done
+card="$(await_card)"
 [[ "$card" == green ]] || fail "Return on INSTALL: $card card, want green"
 
 for fmt in VST3 LV2; do
-    reference="$GUI_HOME/reference/$fmt"
-    mkdir -p "$reference"
-    unzip -q "$archives/${archive_of[$fmt]}" -d "$reference" || fail "unzip of ${archive_of[$fmt]} failed"
-    installed="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
-    [[ -e "$installed" ]] || fail "no $installed after the install"
-    diff -r --no-dereference "$reference/${bundle_of[$fmt]}" "$installed" || fail "$fmt bundle differs from its archive"
-    echo "keyboard install: $fmt equal to its archive"
+    files="$(bundle_matches_archive "$fmt" "$archives")" || exit 1
+    echo "keyboard install: $fmt equal to its archive ($files files)"
 done
 [[ ! -e "$GUI_HOME/${folder_of[CLAP]}/${bundle_of[CLAP]}" ]] || fail "CLAP was installed, but not selected"
 

@@ -17,20 +17,15 @@ source "$repo/tests/lib.sh" e2e
 release_locate "$repo"
 command -v unzip >/dev/null || skip "unzip is not installed"
 
-declare -A archive_of=([VST3]=vst3.zip [CLAP]=clap.zip [LV2]=lv2.zip)
 x11=(libx11-6 libxext6 libxcursor1 libxinerama1 libxrandr2 libxss1)
 read -r -a extra <<<"${OT_MATRIX_PACKAGES:-}"
 read -r -a suites <<<"${OT_MATRIX_SUITES:-bullseye bookworm trixie}"
 release_exe="$RELEASE_EXE"
 
-# What the release's archives hold, once for every suite.
-reference="$(mktemp -d /tmp/ot-matrix-ref.XXXXXX)"
-undo+=("rm -rf '$reference'")
-archives="$(release_archives "$repo" "$reference")" || fail "no archives of the release"
-for fmt in VST3 CLAP LV2; do
-    mkdir -p "$reference/$fmt"
-    unzip -q "$archives/${archive_of[$fmt]}" -d "$reference/$fmt" || fail "unzip of ${archive_of[$fmt]} failed"
-done
+# The release's archives, carved out of it once for every suite.
+carved="$(mktemp -d /tmp/ot-matrix-ref.XXXXXX)"
+undo+=("rm -rf '$carved'")
+archives="$(release_archives "$repo" "$carved")" || fail "no archives of the release"
 
 passed=()
 for suite in "${suites[@]}"; do
@@ -71,12 +66,7 @@ for suite in "${suites[@]}"; do
 
     compared=0
     for fmt in VST3 CLAP LV2; do
-        installed="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
-        [[ -e "$installed" ]] || fail "$suite: no $installed after the install"
-        diff -r --no-dereference "$reference/$fmt/${bundle_of[$fmt]}" "$installed" \
-            || fail "$suite: the $fmt bundle differs from the release's archive"
-        files=$(find "$installed" -type f | wc -l)
-        ((files > 0)) || fail "$suite: the $fmt bundle holds no file"
+        files="$(bundle_matches_archive "$fmt" "$archives")" || fail "$suite: see above"
         compared=$((compared + files))
     done
 
