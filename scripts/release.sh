@@ -6,8 +6,9 @@
 # added, made once by scripts/debian_root.sh and kept in its cache, so the
 # executable and the plug-ins it carries run on glibc 2.31 and later. The
 # framework's module sources and CMake package come from this machine (plain
-# source, bound into the root). The build tree and the root's compiler cache
-# live in ${OT_RELEASE_CACHE:-/var/cache/ot-release}, outside the work tree.
+# source, bound into the root). The build trees (one per work tree) and the
+# root's compiler cache live in ${OT_RELEASE_CACHE:-/var/cache/ot-release},
+# outside the work tree.
 # The compile takes /tmp/ot-build.lock, as every build on this machine does.
 #
 # Exit codes: 0 with dist/ made; 77 when the Debian archive cannot be reached
@@ -52,8 +53,12 @@ elif ((status != 0)); then
     exit "$status"
 fi
 
-mkdir -p "$cache/build" "$cache/ccache" "$cache/static"
-binds=(-b "$here:/src" -b "$cache/build:/build" -b "$cache/ccache:/ccache" -b "$cache/static:/opt/ot-static")
+# One build tree per work tree: every tree is bound at /src, and ninja judges
+# by modification times, so a tree shared by two clones would keep objects of
+# the other clone's sources wherever those are newer.
+build="$cache/build-$(realpath "$here" | sha256sum | cut -c1-16)"
+mkdir -p "$build" "$cache/ccache" "$cache/static"
+binds=(-b "$here:/src" -b "$build:/build" -b "$cache/ccache:/ccache" -b "$cache/static:/opt/ot-static")
 for d in "${juce_dirs[@]}"; do
     binds+=(-b "$d")
 done
@@ -78,6 +83,6 @@ flock /tmp/ot-build.lock "$here/scripts/in_root.sh" "${binds[@]}" "$root" sh -c 
 
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$cache/build/ot_installer" "$dist/ot_installer"
+cp "$build/ot_installer" "$dist/ot_installer"
 (cd "$dist" && sha256sum ot_installer >SHA256SUMS)
 echo "release: $dist/ot_installer ($(stat -c %s "$dist/ot_installer") bytes)"
