@@ -771,6 +771,27 @@ write_settings()
         "$clap" "$vst3" "$lv2" > "$SETTINGS"
 }
 
+# ---- plug-in hosts ----------------------------------------------------------
+
+# A host's run must end well and print a line that matches; each miss is
+# shown and counted in `failures`.
+#   check <label> <extended regex the output must match> <command...>
+check()
+{
+    local label="$1" pattern="$2"
+    shift 2
+    local output status
+    output="$(timeout 60 "$@" 2>&1)"
+    status=$?
+    if ((status == 0)) && grep -Eq -- "$pattern" <<<"$output"; then
+        echo "ok    $label: $(grep -E -m1 -- "$pattern" <<<"$output")"
+    else
+        echo "FAIL  $label (exit $status), output:"
+        sed 's/^/      /' <<<"$output"
+        failures=$((failures + 1))
+    fi
+}
+
 # ---- the release ---------------------------------------------------------
 
 # Where the release installer is, and the archives it carries:

@@ -30,6 +30,7 @@ fi
 : "${OT_LV2_HOST:?OT_LV2_HOST must name the lv2 host}"
 : "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
 source "$OT_PRODUCT_ENV"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" --functions
 clap_scan="${OT_CLAP_SCAN:-/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan}"
 
 # Hosts want absolute paths.
@@ -45,21 +46,6 @@ lv2_uri_re="${lv2_uri//./\\.}"
 
 failures=0
 
-# check <label> <extended regex the output must match> <command...>
-check() {
-    local label="$1" pattern="$2"
-    shift 2
-    local output status
-    output="$(timeout 60 "$@" 2>&1)"
-    status=$?
-    if ((status == 0)) && grep -Eq -- "$pattern" <<<"$output"; then
-        echo "ok    $label: $(grep -E -m1 -- "$pattern" <<<"$output")"
-    else
-        echo "FAIL  $label (exit $status), output:"
-        sed 's/^/      /' <<<"$output"
-        failures=$((failures + 1))
-    fi
-}
 
 check "VST3 $vst3_dir/$name.vst3" \
     "^VST3\|$name\|$vendor\|$version\|audio 2:2\|params ([^|]*,)?Drive,Tone,Output(,[^|]*)?\|peak [0-9.]+\|editor [1-9][0-9]*x[1-9][0-9]*" \
