@@ -24,6 +24,8 @@ add_library(ot_installer_lib STATIC
     src/panel_success.h
     src/panel_support.cpp
     src/panel_support.h
+    src/X11ConnectionPump.cpp
+    src/X11ConnectionPump.h
     src/X11Monitors.cpp
     src/X11Monitors.h
     src/X11SizeHints.cpp
@@ -37,6 +39,6 @@ add_executable(ot_installer src/Main.cpp)
 target_link_libraries(ot_installer PRIVATE ot_installer_lib)
 
 # Only these speak X11 directly (the window's size hints, properties and
-# placement, and the display probe); keep Xlib's macros out of every other file.
-set_source_files_properties(src/DisplayProbe.cpp src/X11Monitors.cpp src/X11SizeHints.cpp src/X11WindowProperties.cpp
+# placement, the connection pump and the display probe); keep Xlib's macros out of every other file.
+set_source_files_properties(src/DisplayProbe.cpp src/X11ConnectionPump.cpp src/X11Monitors.cpp src/X11SizeHints.cpp src/X11WindowProperties.cpp
     PROPERTIES COMPILE_DEFINITIONS JUCE_GUI_BASICS_INCLUDE_XHEADERS=1)

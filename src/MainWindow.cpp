@@ -22,6 +22,7 @@ MainWindow::MainWindow (const juce::String& name, const juce::String& startupId)
     centreWithSize (getWidth(), getHeight());
     squareSide = getWidth();
     addToDesktop();
+    connectionPump = std::make_unique<ot::x11::ConnectionPump> (*this);
 
     if (auto* peer = getPeer())
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccessibilityBridge.h"
+#include "X11ConnectionPump.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -33,6 +34,9 @@ private:
 
     // Waited for when the window goes, so it never outlives it.
     std::future<void> iconDrawing;
+
+    // Frames out and events in at every display tick.
+    std::unique_ptr<ot::x11::ConnectionPump> connectionPump;
 
     // Joins the accessibility bus once the first frame is out.
     std::unique_ptr<AccessibilityBridge> accessibility;

@@ -80,12 +80,21 @@ gui_wm_running()
     [[ -n "$id" ]] && xwininfo -id "$id" >/dev/null 2>&1
 }
 
+# An openbox that finds the last test's one still letting go of the display
+# gives up at once: it is started again, up to three times.
 gui_start_openbox()
 {
     gui_wm_running && return 0
-    openbox --sm-disable >/dev/null 2>&1 &
-    gui_pids+=($!)
-    gui_until 5 gui_wm_running || fail "openbox did not start"
+    local log="$GUI_STATE/openbox.log" pid
+    for _ in 1 2 3; do
+        openbox --sm-disable >"$log" 2>&1 &
+        pid=$!
+        gui_pids+=("$pid")
+        gui_until 5 eval "gui_wm_running || ! kill -0 $pid 2>/dev/null" || true
+        gui_wm_running && return 0
+        sleep 0.2
+    done
+    fail "openbox did not start: $(tr '\n' ' ' < "$log")"
 }
 
 # Starts the installer with HOME=$GUI_HOME and prints the id of its window.

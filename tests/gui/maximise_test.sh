@@ -115,9 +115,16 @@ at() { xdotool mousemove $((X + $(px "$1"))) $((Y + $(py "$2"))); sleep 0.3; }
 snap() { gui_shot "$wid" "$shot"; }
 probe() { gui_expect_pixel "$shot" "$(px "$1")" "$(py "$2")" "$3" "$4"; }
 
+# After a new size the frame is drawn in pieces: wait for the whole of it.
+settled_frame()
+{
+    gui_until 5 gui_window_looks "$wid" "$(px 500)" "$(py 5)" 0094d8 "$(px 867)" "$(py 785)" 5e5c5c \
+        $((w - 1 - ox / 2)) $((h / 2)) 323e44 || true
+    snap
+}
+
 xdotool mousemove 1270 1010
-sleep 0.3
-snap
+settled_frame
 probe 500 5 0094d8 "top bar"
 probe 500 200 111111 "view background"
 probe 867 785 5e5c5c "INSTALL tile"
@@ -155,8 +162,7 @@ w="${size%x*}" h="${size#*x}"
 side=$((w < h ? w : h))
 ox=$(((w - side) / 2)) oy=$(((h - side) / 2))
 xdotool mousemove 1270 1010
-sleep 0.3
-snap
+settled_frame
 probe 500 5 0094d8 "top bar, full screen"
 probe 867 785 5e5c5c "INSTALL tile, full screen"
 gui_expect_pixel "$shot" $((w - 1 - ox / 2)) $((h / 2)) 323e44 "window background beside the square, full screen"
