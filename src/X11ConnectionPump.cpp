@@ -11,7 +11,10 @@ namespace ot::x11
         attach();
     }
 
-    ConnectionPump::~ConnectionPump() { detach(); }
+    ConnectionPump::~ConnectionPump()
+    {
+        detach();
+    }
 
     void ConnectionPump::componentPeerChanged()
     {
