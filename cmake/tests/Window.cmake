@@ -22,6 +22,10 @@ ot_add_test(window.links LABEL window TIMEOUT 120 SERIAL
 ot_add_test(window.maximise LABEL window TIMEOUT 120 SERIAL
     COMMAND "${ot_gui_tests}/maximise_test.sh" "$<TARGET_FILE:ot_installer>")
 
+# The window manager's changes redrawn with no input to wake the program.
+ot_add_test(window.redraw LABEL window TIMEOUT 120 SERIAL
+    COMMAND "${ot_gui_tests}/redraw_test.sh" "$<TARGET_FILE:ot_installer>")
+
 # test.sh runs the suite on an X server of its own, whatever DISPLAY names.
 ot_add_test(window.own_display LABEL window TIMEOUT 300 SERIAL
     COMMAND "${ot_gui_tests}/own_display_test.sh" "${CMAKE_SOURCE_DIR}/test.sh")
