@@ -28,9 +28,7 @@ if [[ "${OT_SANITIZE:-0}" == 1 ]]; then
     export LSAN_OPTIONS="suppressions=$here/tests/sanitizer/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     cd "$here/build-asan"
-    # Pixel probes of pressed and hovered states are left to the plain run:
-    # under the sanitizers the frame they look for can come late.
-    ctest --output-on-failure -E "^(e2e|sweep|release)\.|^window\.(look|maximise|openbox|own_display|desktop\.small)$" "$@"
+    ctest --output-on-failure -E "^(e2e|sweep|release)\." "$@"
 else
     cd "$here/build"
     ctest --output-on-failure "$@"
