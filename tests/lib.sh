@@ -80,8 +80,9 @@ gui_wm_running()
     [[ -n "$id" ]] && xwininfo -id "$id" >/dev/null 2>&1
 }
 
-# An openbox that finds the last test's one still letting go of the display
-# gives up at once: it is started again, up to three times.
+# An openbox started while the last test's one is still letting go of the
+# display may give up at once: it is started again, up to three times, and
+# a failure shows what it said.
 gui_start_openbox()
 {
     gui_wm_running && return 0
