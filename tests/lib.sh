@@ -187,6 +187,16 @@ gui_geometry()
     echo "$geometry"
 }
 
+# A window's client area's top left on the screen as "X Y" (xdotool's is off
+# by the frame under some window managers); fails when it is gone.
+gui_origin()
+{
+    local geometry
+    geometry="$(gui_geometry "$1")" || return 1
+    geometry="${geometry#*+}"
+    echo "${geometry%+*} ${geometry#*+}"
+}
+
 # Screenshot of a window's client area to a PNG file; fails when the window
 # is gone. The framework draws through shared memory, which a grab of the
 # window itself misses: grab the screen and crop to the window.
@@ -293,13 +303,10 @@ gui_ocr()
 gui_expect_view_answers()
 {
     local wid="$1" ox="$2" oy="$3" side="$4" w="$5" h="$6"
-    local X Y geometry areas entry name centre spot idle lit cx cy sx sy bundle
+    local X Y origin areas entry name centre spot idle lit cx cy sx sy bundle
     local shot="$GUI_STATE/answers.png"
-    # The client area's own position: xdotool's is off by the frame under
-    # some window managers.
-    geometry="$(gui_geometry "$wid")" || fail "the window is gone"
-    X="${geometry#*+}" && X="${X%+*}"
-    Y="${geometry##*+}"
+    origin="$(gui_origin "$wid")" || fail "the window is gone"
+    read -r X Y <<< "$origin"
     _answers_px() { echo $((ox + side * $1 / 1000)); }
     _answers_py() { echo $((oy + side * $1 / 1000)); }
     _answers_at() { xdotool mousemove $((X + $(_answers_px "$1"))) $((Y + $(_answers_py "$2"))); sleep 0.3; }

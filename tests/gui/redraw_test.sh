@@ -24,9 +24,9 @@ wm_state() { xprop -id "$wid" _NET_WM_STATE; }
 # result card then fades for three seconds, drawing all the while.
 install_all()
 {
-    local geometry X Y
-    geometry="$(gui_geometry "$wid")" || fail "the window is gone"
-    X="${geometry#*+}" && X="${X%+*}" && Y="${geometry##*+}"
+    local X Y origin
+    origin="$(gui_origin "$wid")" || fail "the window is gone"
+    read -r X Y <<< "$origin"
     rm -rf "$GUI_HOME/.clap/Pellum.clap"
     xdotool mousemove $((X + w0 * 880 / 1000)) $((Y + h0 * 245 / 1000)) click 1
     sleep 0.2
