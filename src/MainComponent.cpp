@@ -316,6 +316,7 @@ void MainComponent::buttonStateChanged (juce::Button* button)
     if (! button->isMouseOver())
     {
         versionLabel->setText ({}, juce::dontSendNotification);
+        sendChangeMessage();
         return;
     }
 
@@ -339,6 +340,7 @@ void MainComponent::buttonStateChanged (juce::Button* button)
         return; // SELECT_ALL keeps the line as it is
 
     versionLabel->setText (hint, juce::dontSendNotification);
+    sendChangeMessage();
 }
 
 //==============================================================================
@@ -366,6 +368,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     {
         selectedFlags[(size_t) format] = ! selectedFlags[(size_t) format];
         repaint();
+        sendChangeMessage();
     }
     else if (name == "INSTALL")
     {
@@ -375,6 +378,7 @@ void MainComponent::buttonClicked (juce::Button* button)
     {
         selectedFlags.fill (true);
         repaint();
+        sendChangeMessage();
     }
 }
 
@@ -418,6 +422,15 @@ void MainComponent::reportRunResult (bool succeeded)
     juce::Desktop::getInstance().getAnimator().animateComponent (successPanel.get(), getSquare(), 0.0f, 3000, true, 0.0,
                                                                  0.0);
     collectTrashLater();
+    sendChangeMessage();
+
+    // The card is shown for the fade's three seconds.
+    juce::Timer::callAfterDelay (3000,
+                                 [safe = juce::Component::SafePointer<MainComponent> (this)]
+                                 {
+                                     if (safe != nullptr)
+                                         safe->sendChangeMessage();
+                                 });
 }
 
 void MainComponent::collectTrashLater()
@@ -600,8 +613,22 @@ void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)
 
 void MainComponent::modifierChanged (int modifierBit, bool isDown)
 {
-    if (modifierBit == 0)
+    if (modifierBit == 0 && uninstallMode != isDown)
+    {
         uninstallMode = isDown;
+        sendChangeMessage();
+    }
 
     repaint();
+}
+
+void MainComponent::childrenChanged()
+{
+    // A page or a card came or went.
+    sendChangeMessage();
+}
+
+void MainComponent::focusOfChildComponentChanged (FocusChangeType)
+{
+    sendChangeMessage();
 }

@@ -20,8 +20,13 @@ extern const juce::StringArray format_names;
 extern const juce::StringArray format_extensions;
 extern const juce::StringArray extra_names;
 
-// The installer view: the whole content of the main window.
-class MainComponent final : public juce::Component, public juce::Button::Listener
+// The installer view: the whole content of the main window. It tells its
+// change listeners (asynchronously) whenever anything it shows changes: the
+// selection, the mode, the installed states, a page opening or closing, the
+// focused control, the hint line, a card appearing or running out.
+class MainComponent final : public juce::Component,
+                            public juce::Button::Listener,
+                            public juce::ChangeBroadcaster
 {
 public:
     MainComponent();
@@ -35,6 +40,9 @@ public:
     void buttonStateChanged (juce::Button*) override;
 
     void modifierChanged (int modifierBit, bool isDown);
+
+    void childrenChanged() override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
 
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
