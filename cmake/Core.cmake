@@ -28,7 +28,9 @@ add_library(ot_core STATIC
     src/core/XmlGuard.cpp
     src/core/XmlGuard.h
     src/core/ZipDirectory.cpp
-    src/core/ZipDirectory.h)
+    src/core/ZipDirectory.h
+    src/run/RunController.cpp
+    src/run/RunController.h)
 
 target_include_directories(ot_core PUBLIC "${CMAKE_SOURCE_DIR}/src")
 # JUCE inflates with the system zlib; the engine takes its fast crc32 too.

@@ -106,6 +106,8 @@ MainComponent::~MainComponent()
     // view. Stop listening first, and let no control take the focus over.
     focusable = false;
     giveAwayKeyboardFocus();
+    runner.cancel();
+    stopTimer();
 
     for (auto* button : { extraButtons[0].get(), extraButtons[1].get(), extraButtons[2].get(), extraButtons[3].get(),
                           formatButtons[0].get(), formatButtons[1].get(), formatButtons[2].get(), installButton.get(),
@@ -173,12 +175,6 @@ void MainComponent::coverView (Panel& panel)
 //==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
-    if (! trashCollected)
-    {
-        trashCollected = true;
-        collectTrashLater();
-    }
-
     // Drawn in the square alone; around it the window's own background shows.
     const auto square = getSquare();
     g.reduceClipRegion (square);
@@ -239,11 +235,11 @@ void MainComponent::paint (juce::Graphics& g)
     singleLine ("EXTRAS", 4.0f, 70.0f);
     g.fillRect (4.0f * u, 71.5f * u, 92.0f * u, 0.25f * u);
 
-    const auto iconButton =
-        [&g, u, &boundsOf] (juce::Button& hitArea, juce::Drawable* icon, float inset, const juce::String& caption)
+    const auto iconButton = [&g, u, &boundsOf] (juce::Button& hitArea, juce::Drawable* icon, float inset,
+                                                 const juce::String& caption, juce::Colour fill)
     {
         const auto b = boundsOf (hitArea);
-        g.setColour (ot::drawn::threeStateFill (hitArea));
+        g.setColour (fill);
         g.fillRoundedRectangle (b, u);
 
         if (icon != nullptr)
@@ -255,9 +251,13 @@ void MainComponent::paint (juce::Graphics& g)
     };
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
-        iconButton (*extraButtons[i], extraIcons[i].get(), 2.0f, extra_names[(int) i]);
+        iconButton (*extraButtons[i], extraIcons[i].get(), 2.0f, extra_names[(int) i],
+                    ot::drawn::threeStateFill (*extraButtons[i]));
 
-    iconButton (*installButton, extraIcons[4].get(), 1.5f, uninstallMode ? "UNINSTALL" : "INSTALL");
+    // Pressed, and in the run's own mode, for as long as a run goes on.
+    iconButton (*installButton, extraIcons[4].get(), 1.5f,
+                (running ? runUninstalls : uninstallMode) ? "UNINSTALL" : "INSTALL",
+                running ? colorHighlight1 : ot::drawn::threeStateFill (*installButton));
 
     {
         const auto b = boundsOf (*selectAllButton);
@@ -315,8 +315,7 @@ void MainComponent::buttonStateChanged (juce::Button* button)
 {
     if (! button->isMouseOver())
     {
-        versionLabel->setText ({}, juce::dontSendNotification);
-        sendChangeMessage();
+        showHint ({});
         return;
     }
 
@@ -339,13 +338,28 @@ void MainComponent::buttonStateChanged (juce::Button* button)
     else
         return; // SELECT_ALL keeps the line as it is
 
-    versionLabel->setText (hint, juce::dontSendNotification);
+    showHint (hint);
+}
+
+void MainComponent::showHint (const juce::String& text)
+{
+    // During a run the line tells its progress; the pointer's hint comes
+    // back after it.
+    pointerHint = text;
+
+    if (running)
+        return;
+
+    versionLabel->setText (text, juce::dontSendNotification);
     sendChangeMessage();
 }
 
 //==============================================================================
 void MainComponent::buttonClicked (juce::Button* button)
 {
+    if (running)
+        return;
+
     const auto name = button->getName();
 
     if (name == "EULA")
@@ -384,26 +398,78 @@ void MainComponent::buttonClicked (juce::Button* button)
 
 void MainComponent::runSelected()
 {
-    const auto mode = uninstallMode ? ot::install::Mode::uninstall : ot::install::Mode::install;
-    std::vector<juce::Result> results;
-
-    // Another instance's lock holds the whole run up for lockWait at most.
-    const auto deadline = std::chrono::steady_clock::now() + ot::install::lockWait;
+    std::vector<ot::install::Step> steps;
+    runFormats.clear();
 
     for (size_t i = 0; i < selectedFlags.size(); ++i)
     {
-        if (! selectedFlags[i])
-            continue;
-
-        auto step = ot::embedded::step (i, formatFolders[i]);
-        step.lockDeadline = deadline;
-
-        results.push_back (ot::install::runStep (step, mode));
-        selectedFlags[i] = false;
+        if (selectedFlags[i])
+        {
+            steps.push_back (ot::embedded::step (i, formatFolders[i]));
+            runFormats.push_back (i);
+        }
     }
 
+    if (steps.empty())
+        return finishRun ({});
+
+    // The steps go to a worker, so that the window keeps drawing and
+    // answering; the card follows from the message thread.
+    running = true;
+    runUninstalls = uninstallMode;
+    runStartedAt = juce::Time::getMillisecondCounter();
+    startTimer (100);
+    repaint();
+    sendChangeMessage();
+
+    const auto finished = [safe = juce::Component::SafePointer<MainComponent> (this)] (auto results)
+    {
+        juce::MessageManager::callAsync (
+            [safe, results]
+            {
+                if (safe != nullptr)
+                    safe->finishRun (results);
+            });
+    };
+
+    if (! runner.start (std::move (steps), runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install,
+                        { {}, {}, finished }))
+        finishRun ({});
+}
+
+void MainComponent::finishRun (const std::vector<juce::Result>& results)
+{
+    stopTimer();
+    running = false;
+
+    for (const auto format : runFormats)
+        selectedFlags[format] = false;
+
+    versionLabel->setText (pointerHint, juce::dontSendNotification);
     repaint();
     reportRunResult (ot::install::allSucceeded (results));
+}
+
+void MainComponent::timerCallback()
+{
+    // A run short enough to go unnoticed shows nothing of itself.
+    if (! running || juce::Time::getMillisecondCounter() - runStartedAt < 500)
+        return;
+
+    const auto progress = runner.getProgress();
+
+    if (progress.step >= runFormats.size())
+        return;
+
+    const auto text = ot::run::describe (progress,
+                                         runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install,
+                                         format_names[(int) runFormats[progress.step]]);
+
+    if (text != versionLabel->getText())
+    {
+        versionLabel->setText (text, juce::dontSendNotification);
+        sendChangeMessage();
+    }
 }
 
 void MainComponent::reportRunResult (bool succeeded)
@@ -431,6 +497,11 @@ void MainComponent::reportRunResult (bool succeeded)
                                      if (safe != nullptr)
                                          safe->sendChangeMessage();
                                  });
+}
+
+void MainComponent::startUp()
+{
+    collectTrashLater();
 }
 
 void MainComponent::collectTrashLater()

@@ -8,6 +8,7 @@
 #include "panel_eula.h"
 #include "panel_success.h"
 #include "panel_support.h"
+#include "run/RunController.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -26,7 +27,8 @@ extern const juce::StringArray extra_names;
 // focused control, the hint line, a card appearing or running out.
 class MainComponent final : public juce::Component,
                             public juce::Button::Listener,
-                            public juce::ChangeBroadcaster
+                            public juce::ChangeBroadcaster,
+                            private juce::Timer
 {
 public:
     MainComponent();
@@ -40,6 +42,16 @@ public:
     void buttonStateChanged (juce::Button*) override;
 
     void modifierChanged (int modifierBit, bool isDown);
+
+    // The work that waits for the window's first frame: emptying the trash
+    // that the start-up's recovery filled.
+    void startUp();
+
+    // True from INSTALL until the run's card: the steps run on a worker
+    // thread, and the controls ignore clicks and keys meanwhile.
+    bool isRunning() const noexcept { return running; }
+    // Asks a run under way to stop at its next archive entry.
+    void cancelRun() noexcept { runner.cancel(); }
 
     void childrenChanged() override;
     void focusOfChildComponentChanged (FocusChangeType) override;
@@ -82,7 +94,10 @@ public:
 
 private:
     void runSelected();
+    void finishRun (const std::vector<juce::Result>& results);
     void reportRunResult (bool succeeded);
+    void timerCallback() override;
+    void showHint (const juce::String& text);
     void collectTrashLater();
     void openEulaPanel();
     void openSupportPanel();
@@ -115,7 +130,14 @@ private:
     bool uninstallMode = false;
     std::array<bool, ot::formats::count> selectedFlags {};
     ot::formats::Folders formatFolders;
-    bool trashCollected = false;
+
+    // The run under way: its formats and mode, when it began, and what the
+    // pointer's hint would say meanwhile.
+    bool running = false;
+    std::vector<size_t> runFormats;
+    bool runUninstalls = false;
+    juce::uint32 runStartedAt = 0;
+    juce::String pointerHint;
 
     // The control that opened the panel now open, to take the focus back.
     juce::Component::SafePointer<juce::Component> panelOpener;
@@ -123,6 +145,9 @@ private:
     int runCount = 0;
     juce::uint32 lastRunAt = 0;
     KeyboardNavigation navigation;
+
+    // Stops a run at its next archive entry and waits for it.
+    ot::run::RunController runner;
 
     // Last, so that it stops first, between two leftovers.
     ot::install::TrashCollector trashCollector;

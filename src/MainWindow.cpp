@@ -134,40 +134,53 @@ void MainWindow::paint (juce::Graphics& g)
             takeOverSizeHints();
     }
 
-    if (accessibility == nullptr)
+    // What waits for the first frame starts once, just after it.
+    if (! startedUp)
     {
-        if (auto* view = dynamic_cast<MainComponent*> (getContentComponent()))
-        {
-            accessibility = std::make_unique<AccessibilityBridge> (*view);
-            // Well after the first frame: joining the bus waits on it.
-            juce::Component::SafePointer<MainWindow> self (this);
-            juce::Timer::callAfterDelay (400,
-                                         [self]
-                                         {
-                                             if (self != nullptr && self->accessibility != nullptr)
-                                                 self->accessibility->start();
-                                         });
-        }
+        startedUp = true;
+        juce::Component::SafePointer<MainWindow> self (this);
+        juce::MessageManager::callAsync (
+            [self]
+            {
+                if (self != nullptr)
+                    self->startUp();
+            });
     }
+}
+
+void MainWindow::startUp()
+{
+    auto* view = dynamic_cast<MainComponent*> (getContentComponent());
+
+    if (view == nullptr)
+        return;
+
+    view->startUp();
+
+    // Well after the first frame: joining the bus waits on it.
+    accessibility = std::make_unique<AccessibilityBridge> (*view);
+    juce::Component::SafePointer<MainWindow> self (this);
+    juce::Timer::callAfterDelay (400,
+                                 [self]
+                                 {
+                                     if (self != nullptr && self->accessibility != nullptr)
+                                         self->accessibility->start();
+                                 });
 
     // The icon is drawn from the full-size art, which takes longer than the
-    // whole start-up: on a thread of its own, once the first frame is out.
-    if (! iconDrawing.valid())
-    {
-        juce::Component::SafePointer<MainWindow> self (this);
-        iconDrawing = std::async (std::launch::async,
-                                  [self]
-                                  {
-                                      auto icon = ot::x11::drawProductIcon();
-                                      juce::MessageManager::callAsync (
-                                          [self, icon = std::move (icon)]
-                                          {
-                                              if (self != nullptr)
-                                                  if (auto* peer = self->getPeer())
-                                                      ot::x11::setIcon (*peer, icon);
-                                          });
-                                  });
-    }
+    // whole start-up: on a thread of its own.
+    iconDrawing = std::async (std::launch::async,
+                              [self]
+                              {
+                                  auto icon = ot::x11::drawProductIcon();
+                                  juce::MessageManager::callAsync (
+                                      [self, icon = std::move (icon)]
+                                      {
+                                          if (self != nullptr)
+                                              if (auto* peer = self->getPeer())
+                                                  ot::x11::setIcon (*peer, icon);
+                                      });
+                              });
 }
 
 void MainWindow::focusGained (FocusChangeType cause)

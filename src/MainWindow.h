@@ -28,9 +28,14 @@ public:
 
 private:
     void placeOnDesktop (juce::ComponentPeer&);
+    // The work that waits for the first frame: the view's, the
+    // accessibility bridge and the icon.
+    void startUp();
     void squareUp();
     void takeOverSizeHints();
     bool isHeldByWindowManager() const;
+
+    bool startedUp = false;
 
     // Waited for when the window goes, so it never outlives it.
     std::future<void> iconDrawing;

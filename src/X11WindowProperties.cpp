@@ -24,13 +24,18 @@ namespace ot::x11
         // instead, which answers a ping the way the window manager listens.
         decltype (juce::X11Symbols::xNextEvent) frameworkNextEvent = nullptr;
         Atom protocolsAtom = None, pingAtom = None;
+        ::Window pingedWindow = None;
 
         int nextEventAnsweringPings (::Display* display, XEvent* event)
         {
             const auto result = frameworkNextEvent (display, event);
 
+            // Only a ping of our own window is answered, once. The replies go
+            // to the root window, where this program listens too: a message
+            // there is a reply (ours or another program's), never a ping.
             if (event->type == ClientMessage && event->xclient.message_type == protocolsAtom
-                && event->xclient.format == 32 && (Atom) event->xclient.data.l[0] == pingAtom)
+                && event->xclient.format == 32 && (Atom) event->xclient.data.l[0] == pingAtom
+                && event->xclient.window == pingedWindow)
             {
                 auto* x11 = juce::X11Symbols::getInstance();
                 const auto root = x11->xDefaultRootWindow (display);
@@ -43,9 +48,10 @@ namespace ot::x11
             return result;
         }
 
-        void answerPings (::Display* display)
+        void answerPings (::Display* display, ::Window window)
         {
             auto* x11 = juce::X11Symbols::getInstance();
+            pingedWindow = window;
 
             if (frameworkNextEvent != nullptr)
                 return;
@@ -102,7 +108,7 @@ namespace ot::x11
                              atomNamed (display, "_NET_WM_PING") };
         x11->xChangeProperty (display, window, atomNamed (display, "WM_PROTOCOLS"), XA_ATOM, 32, PropModeReplace,
                               reinterpret_cast<unsigned char*> (protocols), (int) std::size (protocols));
-        answerPings (display);
+        answerPings (display, window);
     }
 
     std::vector<unsigned long> drawProductIcon()

@@ -385,16 +385,43 @@ namespace ot::install
         }
 
         //==============================================================================
+        // What a step reports as it goes, and whether it may go on.
+        class Progress final
+        {
+        public:
+            Progress (const EntryObserver& o, juce::int64 total)
+                : observer (o)
+                , bytesTotal (total)
+            {
+            }
+
+            // Stops the step (its staging folder is discarded) when the
+            // observer says so.
+            void advance (juce::int64 bytes)
+            {
+                bytesDone += bytes;
+
+                if (observer && ! observer (bytesDone, bytesTotal))
+                    fail ("cancelled");
+            }
+
+        private:
+            const EntryObserver& observer;
+            const juce::int64 bytesTotal;
+            juce::int64 bytesDone = 0;
+        };
+
         constexpr juce::int64 writeBackChunk = 1 << 20;
 
         // Writes one file entry, at a path relative to the staging folder, and
         // checks it: every write, the byte count and the CRC-32 against the
         // directory. JUCE's own unpacker checks none of these, so a full disk
-        // would pass as success there.
-        // The file stays open in fd for the sync that follows the whole unpack.
+        // would pass as success there. Write-back of what is written starts as
+        // it goes (as dpkg does), so that the sync after the whole unpack has
+        // little left to wait for; the file is closed here.
         void writeFileEntry (juce::ZipFile& zip, int index, const DirectoryEntry& info, const Staging& staging,
                              const juce::String& relative, juce::HeapBlock<char>& buffer, int bufferSize,
-                             fs::Descriptor& fd)
+                             Progress& progress)
         {
             std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
 
@@ -402,16 +429,25 @@ namespace ot::install
                 fail ("cannot read entry \"" + info.name + "\"");
 
             const auto target = staging.path + "/" + relative;
-            const auto handle = ::openat (staging.fd.get(), relative.toRawUTF8(),
-                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            fs::Descriptor fd (::openat (staging.fd.get(), relative.toRawUTF8(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
 
-            if (handle < 0)
+            if (! fd.isOpen())
                 errno == EEXIST ? fail ("entry \"" + info.name + "\" collides with another entry")
                                 : check (fs::failure (target));
 
-            fd.reset (handle);
             juce::int64 written = 0, flushed = 0;
             auto crc = crc32 (0, nullptr, 0);
+
+            const auto startWriteBack = [&]
+            {
+                if (written > flushed
+                    && ::sync_file_range (fd.get(), flushed, written - flushed, SYNC_FILE_RANGE_WRITE) != 0)
+                    check (fs::failure (target));
+
+                progress.advance (written - flushed);
+                flushed = written;
+            };
 
             for (;;)
             {
@@ -445,16 +481,8 @@ namespace ot::install
                     p += n;
                 }
 
-                // Starts writing back what is written while the rest is still
-                // being inflated, so that the sync below has little left to wait
-                // for (as dpkg does).
                 if (written - flushed >= writeBackChunk)
-                {
-                    if (::sync_file_range (fd.get(), flushed, written - flushed, SYNC_FILE_RANGE_WRITE) != 0)
-                        check (fs::failure (target));
-
-                    flushed = written;
-                }
+                    startWriteBack();
             }
 
             if (written != info.uncompressedSize)
@@ -470,6 +498,11 @@ namespace ot::install
             const struct timespec times[2] = { { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000 },
                                                { (time_t) (ms / 1000), (long) (ms % 1000) * 1000000 } };
             (void) ::futimens (fd.get(), times);
+
+            startWriteBack();
+
+            if (! fd.close())
+                check (fs::failure (target));
         }
 
         // Creates a folder below the staging folder, and the missing ones
@@ -493,34 +526,16 @@ namespace ot::install
             }
         }
 
-        // What an unpack wrote: the files, still open, and the folders made,
-        // relative to the staging folder.
+        // What an unpack wrote, relative to the staging folder.
         struct Written
         {
-            std::vector<fs::Descriptor> files;
-            std::vector<juce::String> fileNames, folders;
+            std::vector<juce::String> files, folders;
         };
-
-        constexpr size_t maxOpenFiles = 32;
-
-        void syncAndClose (Written& written, size_t index, const Staging& staging)
-        {
-            auto& fd = written.files[index];
-
-            if (! fd.isOpen())
-                return;
-
-            const auto shown = staging.path + "/" + written.fileNames[index];
-            check (fs::sync (fd.get(), shown));
-
-            if (! fd.close())
-                check (fs::failure (shown));
-        }
 
         // Unpacks the whole archive into staging/partial, entry by entry in
         // stored order: the bundle's top-level name becomes "partial".
         void unpack (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const Staging& staging,
-                     Written& written)
+                     Written& written, Progress& progress)
         {
             constexpr int bufferSize = 1 << 18;
             juce::HeapBlock<char> buffer ((size_t) bufferSize);
@@ -541,41 +556,34 @@ namespace ot::install
                 if (isFolder)
                 {
                     makeStagedFolder (staging, relative, written.folders);
+                    progress.advance (0);
                     continue;
                 }
 
                 if (relative.containsChar ('/'))
                     makeStagedFolder (staging, relative.upToLastOccurrenceOf ("/", false, false), written.folders);
 
-                // A bundle of many files is synced as it goes, a few at a time,
-                // to stay clear of the limit on open files.
-                if (written.files.size() >= maxOpenFiles)
-                    syncAndClose (written, written.files.size() - maxOpenFiles, staging);
-
-                written.files.emplace_back();
-                written.fileNames.push_back (relative);
-                writeFileEntry (zip, i, info, staging, relative, buffer, bufferSize, written.files.back());
+                written.files.push_back (relative);
+                writeFileEntry (zip, i, info, staging, relative, buffer, bufferSize, progress);
             }
         }
 
-        // Unpacks, then syncs every file and every folder of the new bundle, and
-        // only then names it "new" and syncs the staging folder: from here on
-        // it is complete. The files are synced after the whole unpack, as dpkg
-        // does: the first sync waits for what is still being written back, and
-        // the others find little left to do.
-        void stage (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const Staging& staging)
+        // Syncs what the unpack wrote: every file, then every folder, deepest
+        // first. The write-back began during the unpack and the first sync
+        // commits the journal for all of them, so the rest find nothing left
+        // to wait for: one wait for the bundle instead of one a file.
+        void syncWritten (const Written& written, const Staging& staging)
         {
-            Written written;
-            unpack (zip, entries, staging, written);
+            for (const auto& file : written.files)
+            {
+                const auto shown = staging.path + "/" + file;
+                fs::Descriptor fd (::openat (staging.fd.get(), file.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
 
-            fs::Kind kind {};
-            check (fs::lookUp (staging.fd.get(), partialName, kind));
+                if (! fd.isOpen())
+                    check (fs::failure (shown));
 
-            if (kind == fs::Kind::absent)
-                fail ("the archive did not produce the bundle");
-
-            for (size_t i = 0; i < written.files.size(); ++i)
-                syncAndClose (written, i, staging);
+                check (fs::sync (fd.get(), shown));
+            }
 
             for (auto it = written.folders.rbegin(); it != written.folders.rend(); ++it)
             {
@@ -583,6 +591,24 @@ namespace ot::install
                 check (fs::openFolderAt (staging.fd.get(), it->toRawUTF8(), staging.path + "/" + *it, fd));
                 check (fs::sync (fd.get(), staging.path + "/" + *it));
             }
+        }
+
+        // Unpacks, then syncs every file and every folder of the new bundle, and
+        // only then names it "new" and syncs the staging folder: from here on
+        // it is complete.
+        void stage (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const Staging& staging,
+                    Progress& progress)
+        {
+            Written written;
+            unpack (zip, entries, staging, written, progress);
+
+            fs::Kind kind {};
+            check (fs::lookUp (staging.fd.get(), partialName, kind));
+
+            if (kind == fs::Kind::absent)
+                fail ("the archive did not produce the bundle");
+
+            syncWritten (written, staging);
 
             if (::renameat (staging.fd.get(), partialName, staging.fd.get(), completeName) != 0)
                 check (fs::failure (staging.path + "/" + completeName));
@@ -729,7 +755,7 @@ namespace ot::install
         // bundle, checked and synced there, and only then swapped with the old
         // bundle, which is removed afterwards. The format folder is synced after
         // the swap, so a reported success survives a power cut.
-        void install (const Step& step)
+        void install (const Step& step, const EntryObserver& observer)
         {
             // The archive is read in place, never copied; the zip reader owns the stream.
             auto stream = std::make_unique<InPlaceStream> (step.archiveData, step.archiveSize);
@@ -753,11 +779,17 @@ namespace ot::install
             LockedFolder folder (step.folder, step.bundleName);
             enter (folder, step);
 
+            juce::int64 total = 0;
+
+            for (const auto& entry : entries)
+                total += entry.uncompressedSize;
+
+            Progress progress (observer, total);
             Staging staging (folder);
             const auto outcome = attempt (
                 [&]
                 {
-                    stage (zip, entries, staging);
+                    stage (zip, entries, staging, progress);
                     swap (folder, staging);
                     folder.sync();
                 });
@@ -771,7 +803,7 @@ namespace ot::install
     } // namespace
 
     //==============================================================================
-    juce::Result runStep (const Step& step, Mode mode)
+    juce::Result runStep (const Step& step, Mode mode, const EntryObserver& observer)
     {
         auto timed = step;
 
@@ -785,7 +817,7 @@ namespace ot::install
             [&]
             {
                 if (mode == Mode::install)
-                    install (timed);
+                    install (timed, observer);
                 else
                     uninstall (timed);
             });
@@ -876,22 +908,6 @@ namespace ot::install
 
                 check (outcome);
             });
-    }
-
-    std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode)
-    {
-        std::vector<juce::Result> results;
-        const auto deadline = std::chrono::steady_clock::now() + lockWait;
-
-        for (auto step : steps)
-        {
-            if (step.lockDeadline == std::chrono::steady_clock::time_point {})
-                step.lockDeadline = deadline;
-
-            results.push_back (runStep (step, mode));
-        }
-
-        return results;
     }
 
     bool allSucceeded (const std::vector<juce::Result>& results)

@@ -50,7 +50,13 @@ namespace ot::install
     // another user in a sticky folder. A failed step leaves the old bundle as
     // it was. The archive is read in place, never copied, and the pages read
     // are given back as it goes: memory does not grow with the archive.
-    juce::Result runStep (const Step& step, Mode mode);
+    //
+    // An install tells the observer, if any, after each archive entry and
+    // each megabyte written, how many of the archive's bytes are unpacked;
+    // when the observer answers false, the step stops there and fails, its
+    // staging folder discarded and the old bundle as it was.
+    using EntryObserver = std::function<bool (juce::int64 bytesDone, juce::int64 bytesTotal)>;
+    juce::Result runStep (const Step& step, Mode mode, const EntryObserver& observer = {});
 
     // Resolves the staging folders that killed or cut-off steps left in the
     // folder: a bundle missing from its path but complete in a leftover is put
@@ -66,10 +72,6 @@ namespace ot::install
     // time. Needs no lock: nothing in a trash folder is ever used again.
     juce::Result emptyTrash (const juce::File& folder, const juce::String& bundleName,
                              const std::function<bool()>& shouldStop = {});
-
-    // Runs the steps in order; steps without a lock deadline share one,
-    // lockWait from the start of the run.
-    std::vector<juce::Result> run (const std::vector<Step>& steps, Mode mode);
 
     // True only when there was at least one step and every one succeeded.
     bool allSucceeded (const std::vector<juce::Result>& results);

@@ -20,6 +20,7 @@
 #include "EmbeddedResources.h"
 #include "core/InstallEngine.h"
 #include "core/SharedSettings.h"
+#include "run/RunController.h"
 
 #include <iostream>
 
@@ -47,20 +48,22 @@ namespace ot::tool
 
     inline int runEngine (ot::install::Mode mode, const juce::StringArray& folders)
     {
-        std::vector<juce::Result> results;
+        std::vector<install::Step> steps;
 
         for (size_t i = 0; i < ot::formats::count; ++i)
-        {
-            if (folders[(int) i] == "-")
-                continue;
+            if (folders[(int) i] != "-")
+                steps.push_back (
+                    ot::embedded::step (i, juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i])));
 
-            const auto step =
-                ot::embedded::step (i, juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i]));
-
-            results.push_back (ot::install::runStep (step, mode));
-            std::cout << step.bundleName << ": "
-                      << (results.back().wasOk() ? "ok" : "FAILED " + results.back().getErrorMessage()) << std::endl;
-        }
+        run::RunController controller;
+        const auto results =
+            controller.run (steps, mode,
+                            { {}, [&steps] (size_t i, const juce::Result& r)
+                              {
+                                  std::cout << steps[i].bundleName << ": "
+                                            << (r.wasOk() ? "ok" : "FAILED " + r.getErrorMessage()) << std::endl;
+                              },
+                              {} });
 
         // As the window does after the card; its outcome is no step's.
         for (size_t i = 0; i < ot::formats::count; ++i)

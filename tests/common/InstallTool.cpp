@@ -46,7 +46,7 @@ namespace
         if (! click ("SELECT_ALL"))
             return 1;
         view.modifierKeysChanged (juce::ModifierKeys (uninstall ? juce::ModifierKeys::shiftModifier : 0));
-        if (! click ("INSTALL"))
+        if (! click ("INSTALL") || ! ot::driver::pumpUntil ([&view] { return ! view.isRunning(); }))
             return 1;
 
         const auto* result = view.getSuccessPanel();

@@ -16,6 +16,24 @@ namespace ot::driver
         juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 
+    // Runs the message loop until done() is true, for at most ms; false when
+    // it never was.
+    template <typename Done>
+    bool pumpUntil (Done&& done, int ms = 60000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            pump (5);
+        }
+
+        return true;
+    }
+
     // The first direct child of parent with that component name.
     inline juce::Component* find (const juce::Component& parent, const juce::String& name)
     {

@@ -135,24 +135,6 @@ TEST_F (InstallEngine, UninstallRemovesTheBundleWhateverItIs)
     EXPECT_FALSE (home.getChildFile ("none").exists());
 }
 
-TEST_F (InstallEngine, RunSucceedsOnlyWhenEveryStepDoes)
-{
-    EXPECT_FALSE (Engine::allSucceeded (Engine::run ({}, Mode::install)));
-
-    const auto blocked = home.getChildFile ("blocked");
-    ASSERT_TRUE (blocked.replaceWithText ("a file where the folder should be"));
-    const auto good = home.getChildFile ("good");
-
-    for (const auto& order : { std::vector<juce::File> { blocked, good }, std::vector<juce::File> { good, blocked } })
-    {
-        good.deleteRecursively();
-        const auto outcomes = Engine::run ({ step (order[0], 1), step (order[1], 1) }, Mode::install);
-        ASSERT_EQ (outcomes.size(), 2u);
-        EXPECT_FALSE (Engine::allSucceeded (outcomes));
-        EXPECT_TRUE (good.getChildFile ("Pellum.clap").existsAsFile());
-    }
-}
-
 //==============================================================================
 // Refusals: the folder cannot be written, as an ordinary user (the test tool
 // in a child process under setpriv) or because it is immutable (root). The

@@ -3,6 +3,8 @@
 #   properties  its name in UTF-8, the icon at every size (drawn from the
 #               art: same coverage), a ping answered where the window
 #               manager hears it, and the launcher's startup completed
+#   pings       a window manager's pings, one then 50 quick ones: each
+#               answered exactly once, and the program idle afterwards
 #   monitors    one screen split into monitors of 1280 and 1920: the window
 #               opens centred on the one under the pointer, with and without
 #               a window manager
@@ -81,6 +83,25 @@ properties)
     awk -v want="$coverage" '{ d = $2 - want; if (d < -0.03 || d > 0.03) { print "size " $1 ": coverage " $2 ", the art " want; bad = 1 } }
         END { exit bad }' "$GUI_STATE/icon" || fail "the icon is not the art"
     echo "properties: name, ping, startup, icon ($sizes) ok"
+    ;;
+
+pings)
+    wid="$(start_with)"
+    pid="$(gui_last_pid)"
+    for count in 1 50; do
+        read -r _ sent _ replies _ answered _ waited <<< "$("$client" pings "$wid" "$count" 5)"
+        echo "$count pings: $replies replies, $answered answered, longest wait $waited ms"
+        ((sent == count && answered == count)) || fail "$answered of $count pings answered"
+        ((replies == count)) || fail "$replies replies to $count pings, want exactly one each"
+    done
+    # CPU time (user and system) of the program over the next 5 s.
+    ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+    before="$(ticks)"
+    sleep 5
+    used=$(( ($(ticks) - before) * 1000 / $(getconf CLK_TCK) ))
+    echo "CPU time in the 5 s after the pings: $used ms"
+    ((used < 300)) || fail "the program used $used ms of CPU in the 5 s after the pings: still answering"
+    echo "pings: ok"
     ;;
 
 monitors)

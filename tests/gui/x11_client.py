@@ -6,6 +6,14 @@
   ping WINDOW             sends WINDOW a _NET_WM_PING as a window manager
                           does; exits 0 once the answer reaches the root
                           window's listeners, 1 after 5 s without one
+  pings WINDOW N MS       sends WINDOW N pings, one every MS ms, listening on
+                          the root window as a window manager does; waits
+                          2 s after the last, then prints "sent N replies R
+                          answered A max_wait_ms W" (R counts every reply,
+                          A the pings answered at least once, W the longest
+                          time a ping waited for its first reply)
+  close WINDOW            asks WINDOW to close (WM_DELETE_WINDOW), as a
+                          window manager does for its close button
   icon WINDOW             prints "side coverage" for each image in the
                           window's _NET_WM_ICON (coverage: mean alpha, 0..1)
   dock HEIGHT             maps a dock along the bottom of the screen that
@@ -68,6 +76,56 @@ def ping(window_id):
     return 1
 
 
+def pings(window_id, count, interval_ms):
+    d = display.Display()
+    root = d.screen().root
+    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    net_wm_ping = d.intern_atom("_NET_WM_PING")
+    window = d.create_resource_object("window", window_id)
+    sent, waited = {}, {}
+    replies = 0
+
+    def drain():
+        nonlocal replies
+        while d.pending_events():
+            e = d.next_event()
+            if (e.type == X.ClientMessage and e.client_type == protocols and e.data[1][0] == net_wm_ping
+                    and e.data[1][2] == window_id and e.data[1][1] in sent):
+                replies += 1
+                waited.setdefault(e.data[1][1], time.monotonic() - sent[e.data[1][1]])
+
+    def wait(seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            drain()
+            time.sleep(0.002)
+
+    for i in range(count):
+        stamp = 7000 + i
+        sent[stamp] = time.monotonic()
+        window.send_event(event.ClientMessage(window=window, client_type=protocols,
+                                              data=(32, [net_wm_ping, stamp, window_id, 0, 0])), event_mask=0)
+        d.flush()
+        wait(interval_ms / 1000.0)
+    wait(2.0)
+    # An unanswered ping waited for the whole time.
+    longest = max([waited.get(s, time.monotonic() - t) for s, t in sent.items()] or [0])
+    print("sent %d replies %d answered %d max_wait_ms %d" % (count, replies, len(waited), longest * 1000))
+    return 0
+
+
+def close(window_id):
+    d = display.Display()
+    window = d.create_resource_object("window", window_id)
+    protocols = d.intern_atom("WM_PROTOCOLS")
+    delete = d.intern_atom("WM_DELETE_WINDOW")
+    window.send_event(event.ClientMessage(window=window, client_type=protocols,
+                                          data=(32, [delete, X.CurrentTime, 0, 0, 0])), event_mask=0)
+    d.flush()
+    return 0
+
+
 def icon(window_id):
     d = display.Display()
     window = d.create_resource_object("window", window_id)
@@ -115,6 +173,10 @@ def main():
         startup_listener(argument)
     elif command == "ping":
         return ping(int(argument, 0))
+    elif command == "pings":
+        return pings(int(argument, 0), int(sys.argv[3]), int(sys.argv[4]))
+    elif command == "close":
+        return close(int(argument, 0))
     elif command == "icon":
         return icon(int(argument, 0))
     elif command == "dock":

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# The installer built around archives of another product's scale: three
-# synthetic archives of the given sizes, a second build tree that embeds them
-# (through scripts/build.sh, so it queues behind any other build), then an
-# install of all three through its window, compared byte for byte.
-# Usage: scale_test.sh <source-dir> <scale-dir> <vst3-bytes> <clap-bytes> <lv2-bytes>
+# The installer built around archives of a real product's shape and scale:
+# three archives of about 15 MB and 434 files each (presets, assets,
+# samples, a library), a second build tree that embeds them (through
+# scripts/build.sh, so it queues behind any other build), then an install of
+# all three through its window, compared byte for byte, and a long run
+# through the same window (tests/e2e/long_run_test.sh).
+# Usage: scale_test.sh <source-dir> <scale-dir>
 set -euo pipefail
 source_dir="$1"
 scale="$2"
-shift 2
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$here/make_sized_archives.sh" "$scale/archives" "$@"
+"$here/make_many_file_archives.sh" "$scale/archives" product
 
 SECONDS=0
 OT_BUILD_DIR="$scale/build" OT_BUILD_TARGET=ot_installer \
@@ -27,3 +28,4 @@ for kind in vst3 clap lv2; do
 done
 
 "$source_dir/tests/e2e/bytes_test.sh" "$exe" "$scale/archives"
+"$source_dir/tests/e2e/long_run_test.sh" "$exe" "$scale/archives"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainComponent.h"
 #include "TempHome.h"
 #include "ViewDriver.h"
 
@@ -49,9 +50,14 @@ protected:
         return *c;
     }
 
+    // A click on the view lasts until the run it started has shown its
+    // card, as a user sees it.
     static void click (juce::Component& parent, const juce::String& name)
     {
         expectOk (ot::driver::click (parent, name));
+
+        if (auto* view = dynamic_cast<MainComponent*> (&parent))
+            EXPECT_TRUE (ot::driver::pumpUntil ([view] { return ! view->isRunning(); })) << "the run never ended";
     }
 
     static void xdotool (const juce::String& args) { expectOk (ot::driver::xdotool (args)); }

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# A run long enough to be seen, through the window: an installer built
+# around many-file archives, its file opens slowed by strace so that a run
+# lasts several seconds on any disk.
+#   - All through the run the window answers a ping every 200 ms within 1 s,
+#     and draws: 1.2 s into the run INSTALL shows pressed and the picture
+#     differs from the one before the click. The bundles then equal the
+#     archives byte for byte.
+#   - Closed mid-run over old bundles: the program ends within 2 s, every
+#     bundle path holds the old bundle or the whole new one and nothing of
+#     ours is left beside them, and the next start changes none of it.
+# Usage: long_run_test.sh /path/to/ot_installer <folder holding vst3.zip clap.zip lv2.zip>
+EXE="$1"
+archives="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../lib.sh" e2e
+client="$here/../gui/x11_client.py"
+/usr/bin/python3 -c 'import Xlib' 2>/dev/null || skip "python3-xlib is missing (scripts/setup.sh installs it)"
+scratch="$(mktemp -d /tmp/ot-long-run.XXXXXX)"
+require_strace
+command -v unzip >/dev/null || skip "unzip is not installed"
+
+# Slows every file open of the program, its worker included, by 4 ms.
+slow_down()
+{
+    strace -f -qq -o /dev/null -e trace=openat -e inject=openat:delay_exit=4000 -p "$1" &
+    gui_pids+=($!)
+    gui_until 5 grep -q '^TracerPid:[[:space:]]*[1-9]' "/proc/$1/status" || fail "strace did not attach to $1"
+}
+
+# Waits up to 60 s for the run's card; prints its colour.
+long_card()
+{
+    local colour=none
+    for _ in $(seq 300); do
+        snap
+        colour="$(card_colour)"
+        [[ "$colour" != none ]] && break
+        sleep 0.2
+    done
+    echo "$colour"
+}
+
+# The pressed fill (#86CF7A) on INSTALL, away from its icon and caption.
+install_pressed()
+{
+    local x y w h
+    read -r x y w h <<< "${area[INSTALL]}"
+    looks $((x + 3)) $((y + h / 2)) 86CF7A
+}
+
+e2e_home
+e2e_launch
+pid="$(gui_last_pid)"
+slow_down "$pid"
+
+# ---- responsive through a whole run -------------------------------------
+press SELECT_ALL
+rest
+snap "$GUI_HOME/before.png"
+"$client" pings "$WID" 60 200 > "$GUI_STATE/pings" &
+pinger=$!
+started=$(date +%s%N)
+press INSTALL
+sleep "$(awk -v s="$started" -v now="$(date +%s%N)" 'BEGIN { d = 1.2 - (now - s) / 1e9; print (d > 0 ? d : 0) }')"
+snap
+[[ "$(card_colour)" == none ]] || fail "the run had ended 1.2 s in: the slow-down did not hold it"
+install_pressed || fail "INSTALL does not show pressed during the run: $(pixel $(centre_of INSTALL))"
+changed="$(compare -metric AE "$GUI_HOME/before.png" "$SHOT" null: 2>&1 || true)"
+((${changed%% *} > 0)) || fail "1.2 s into the run the window looks as before the click"
+card="$(long_card)"
+[[ "$card" == green ]] || fail "install: $card card, want green"
+ran_ms=$((($(date +%s%N) - started) / 1000000))
+wait "$pinger"
+read -r _ sent _ replies _ answered _ waited < "$GUI_STATE/pings"
+echo "run of about $ran_ms ms: $answered of $sent pings answered, longest wait $waited ms, a picture changed in $changed pixels"
+((ran_ms > 2000)) || fail "the run took $ran_ms ms: too short to show anything"
+((answered == sent)) || fail "$answered of $sent pings answered"
+((waited <= 1000)) || fail "a ping waited $waited ms, more than 1 s"
+
+compared=0
+for fmt in VST3 CLAP LV2; do
+    files="$(bundle_matches_archive "$fmt" "$archives")" || exit 1
+    compared=$((compared + files))
+done
+((compared >= 1000)) || fail "compared $compared files, want the payload's many"
+echo "bundles: $compared files equal to the archives'"
+kill "$pid"
+gui_wait_exit "$pid" >/dev/null || fail "the program did not end"
+
+# ---- closed mid-run -----------------------------------------------------
+declare -A old=()
+for fmt in VST3 CLAP LV2; do
+    bundle="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
+    rm -rf "$bundle"
+    make_old_bundle "$GUI_HOME/${folder_of[$fmt]}" "$fmt"
+    old[$fmt]="$(tree_sig "$bundle")"
+done
+e2e_launch
+pid="$(gui_last_pid)"
+slow_down "$pid"
+select_only VST3 CLAP LV2
+press INSTALL
+sleep 1.5
+snap
+[[ "$(card_colour)" == none ]] || fail "the run had ended before the window was closed"
+"$client" close "$WID"
+closed=$(date +%s%N)
+gui_until 2 test -f "$GUI_STATE/exit.$pid" || fail "the program was still running 2 s after its window was closed"
+echo "ended $((($(date +%s%N) - closed) / 1000000)) ms after the window was closed"
+
+check_paths()
+{
+    local fmt bundle now states=""
+    for fmt in VST3 CLAP LV2; do
+        bundle="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
+        now="$(tree_sig "$bundle")"
+        if [[ "$now" == "${old[$fmt]}" ]]; then
+            states+="$fmt old "
+        elif bundle_matches_archive "$fmt" "$archives" >/dev/null; then
+            states+="$fmt new "
+        else
+            fail "$1: $bundle is neither the old bundle nor the new one"
+        fi
+        [[ -z "$(leftovers "$GUI_HOME/${folder_of[$fmt]}")" ]] \
+            || fail "$1: left in ${folder_of[$fmt]}: $(leftovers "$GUI_HOME/${folder_of[$fmt]}")"
+    done
+    echo "$1: $states"
+}
+check_paths "after the close"
+[[ "$(check_paths again)" == *old* ]] || fail "every format was done before the close: nothing was cut"
+before="$(for fmt in VST3 CLAP LV2; do tree_sig "$GUI_HOME/${folder_of[$fmt]}"; done)"
+e2e_launch
+pid="$(gui_last_pid)"
+kill "$pid"
+gui_wait_exit "$pid" >/dev/null || fail "the program did not end"
+after="$(for fmt in VST3 CLAP LV2; do tree_sig "$GUI_HOME/${folder_of[$fmt]}"; done)"
+[[ "$after" == "$before" ]] || fail "the next start changed the folders"
+check_paths "after the next start"
+echo "e2e long run: ok"
