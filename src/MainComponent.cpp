@@ -236,7 +236,7 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillRect (4.0f * u, 71.5f * u, 92.0f * u, 0.25f * u);
 
     const auto iconButton = [&g, u, &boundsOf] (juce::Button& hitArea, juce::Drawable* icon, float inset,
-                                                 const juce::String& caption, juce::Colour fill)
+                                                const juce::String& caption, juce::Colour fill)
     {
         const auto b = boundsOf (hitArea);
         g.setColour (fill);
@@ -461,9 +461,9 @@ void MainComponent::timerCallback()
     if (progress.step >= runFormats.size())
         return;
 
-    const auto text = ot::run::describe (progress,
-                                         runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install,
-                                         format_names[(int) runFormats[progress.step]]);
+    const auto text =
+        ot::run::describe (progress, runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install,
+                           format_names[(int) runFormats[progress.step]]);
 
     if (text != versionLabel->getText())
     {

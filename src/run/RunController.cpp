@@ -91,8 +91,7 @@ namespace ot::run
                 return ! cancelled;
             };
 
-            results.push_back (cancelled ? juce::Result::fail ("cancelled")
-                                         : install::runStep (step, mode, observer));
+            results.push_back (cancelled ? juce::Result::fail ("cancelled") : install::runStep (step, mode, observer));
 
             if (callbacks.stepFinished)
                 callbacks.stepFinished (i, results.back());

@@ -56,14 +56,14 @@ namespace ot::tool
                     ot::embedded::step (i, juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i])));
 
         run::RunController controller;
-        const auto results =
-            controller.run (steps, mode,
-                            { {}, [&steps] (size_t i, const juce::Result& r)
-                              {
-                                  std::cout << steps[i].bundleName << ": "
-                                            << (r.wasOk() ? "ok" : "FAILED " + r.getErrorMessage()) << std::endl;
-                              },
-                              {} });
+        const auto results = controller.run (steps, mode,
+                                             { {},
+                                               [&steps] (size_t i, const juce::Result& r) {
+                                                   std::cout << steps[i].bundleName << ": "
+                                                             << (r.wasOk() ? "ok" : "FAILED " + r.getErrorMessage())
+                                                             << std::endl;
+                                               },
+                                               {} });
 
         // As the window does after the card; its outcome is no step's.
         for (size_t i = 0; i < ot::formats::count; ++i)

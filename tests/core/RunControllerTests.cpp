@@ -23,7 +23,8 @@ namespace
             std::vector<ZipItem> items { { "Pellum.vst3/", {}, ZipItem::Kind::folder } };
 
             for (int i = 0; i < count; ++i)
-                items.push_back ({ "Pellum.vst3/preset" + juce::String (i) + ".txt", std::string (1000, 'a' + i % 26) });
+                items.push_back (
+                    { "Pellum.vst3/preset" + juce::String (i) + ".txt", std::string (1000, 'a' + i % 26) });
 
             return makeZip (items);
         }
@@ -61,13 +62,12 @@ TEST_F (RunControllerTest, RunsTheStepsInOrderAndTellsEachOutcomeAndItsProgress)
     std::vector<Progress> reports;
     std::vector<std::pair<size_t, bool>> told;
     std::vector<juce::Result> finished;
-    const auto outcomes =
-        controller.run ({ step (home.getChildFile ("a"), "Pellum.vst3", archive), step (blocked, 1),
-                          step (home.getChildFile ("c"), 1) },
-                        Mode::install,
-                        { [&] (const Progress& p) { reports.push_back (p); },
-                          [&] (size_t i, const juce::Result& r) { told.emplace_back (i, r.wasOk()); },
-                          [&] (const std::vector<juce::Result>& r) { finished = r; } });
+    const auto outcomes = controller.run ({ step (home.getChildFile ("a"), "Pellum.vst3", archive), step (blocked, 1),
+                                            step (home.getChildFile ("c"), 1) },
+                                          Mode::install,
+                                          { [&] (const Progress& p) { reports.push_back (p); },
+                                            [&] (size_t i, const juce::Result& r) { told.emplace_back (i, r.wasOk()); },
+                                            [&] (const std::vector<juce::Result>& r) { finished = r; } });
 
     ASSERT_EQ (outcomes.size(), 3u);
     EXPECT_EQ (told, (std::vector<std::pair<size_t, bool>> { { 0, true }, { 1, false }, { 2, true } }));
@@ -114,14 +114,15 @@ TEST_F (RunControllerTest, CancelStopsBetweenEntriesAndKeepsWhatWasThere)
 
     RunController controller;
     int reportsOfCut = 0;
-    const auto outcomes = controller.run (
-        { step (done, 1), step (cut, "Pellum.vst3", archive), step (never, 1) }, Mode::install,
-        { [&] (const Progress& p)
-          {
-              if (p.step == 1 && ++reportsOfCut == 20)
-                  controller.cancel();
-          },
-          {}, {} });
+    const auto outcomes =
+        controller.run ({ step (done, 1), step (cut, "Pellum.vst3", archive), step (never, 1) }, Mode::install,
+                        { [&] (const Progress& p)
+                          {
+                              if (p.step == 1 && ++reportsOfCut == 20)
+                                  controller.cancel();
+                          },
+                          {},
+                          {} });
 
     ASSERT_EQ (outcomes.size(), 3u);
     EXPECT_TRUE (outcomes[0].wasOk()) << outcomes[0].getErrorMessage();
@@ -208,7 +209,8 @@ TEST_F (RunControllerTest, RunsOnItsWorkerAndStopsWhenItGoes)
                                              ++reports;
                                              std::this_thread::sleep_for (std::chrono::milliseconds (1));
                                          },
-                                         {}, {} }));
+                                         {},
+                                         {} }));
         while (reports < 5)
             std::this_thread::yield();
     }
