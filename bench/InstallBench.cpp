@@ -17,6 +17,7 @@
 
 #include "core/Formats.h"
 #include "core/InstallEngine.h"
+#include "run/RunController.h"
 
 #include <algorithm>
 #include <chrono>
@@ -110,28 +111,30 @@ namespace
     }
 
     // The child: one install of all three formats, timed, with the memory
-    // figures of this process before and after. Each archive file is mapped
-    // only for its own step.
+    // figures of this process before and after. The archive files are
+    // mapped, and the engine gives back the pages it has read as it goes.
     int runEngineOnce (const juce::File& home, const juce::File& archives)
     {
         resetPeakRss();
         const auto idle = statusKb ("VmRSS");
-        std::vector<juce::Result> outcomes;
-        const auto start = now();
+        std::vector<std::unique_ptr<juce::MemoryMappedFile>> mapped;
+        std::vector<ot::install::Step> steps;
 
         for (const auto& f : formats)
         {
-            juce::MemoryMappedFile mapped (archives.getChildFile (f.archiveName), juce::MemoryMappedFile::readOnly);
-
+            mapped.push_back (std::make_unique<juce::MemoryMappedFile> (archives.getChildFile (f.archiveName),
+                                                                        juce::MemoryMappedFile::readOnly));
             ot::install::Step step;
             step.folder = home.getChildFile (f.folderName);
             step.bundleName = f.bundleName;
-            step.archiveData = mapped.getData();
-            step.archiveSize = mapped.getSize();
-            outcomes.push_back (mapped.getData() != nullptr ? ot::install::runStep (step, ot::install::Mode::install)
-                                                            : juce::Result::fail ("cannot map " + f.archiveName));
+            step.archiveData = mapped.back()->getData();
+            step.archiveSize = mapped.back()->getSize();
+            steps.push_back (step);
         }
 
+        const auto start = now();
+        ot::run::RunController controller;
+        const auto outcomes = controller.run (steps, ot::install::Mode::install);
         const auto seconds = now() - start;
 
         for (const auto& o : outcomes)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installer at three payload scales, in one run: the build's own archives
-# (build/), three archives of a full product's sizes (about 15 MB each) and
-# three of 500 MB, each set embedded by a build tree of its own. Prints per
+# (build/), three archives of a full product's shape and size (about 15 MB
+# and 434 files each) and three of 500 MB and 3,000 files each, each set
+# embedded by a build tree of its own. Prints per
 # set the catalogue's build time (generating and assembling it, then the
 # link), the executable's size, the time to the first painted frame against
 # the build's own installer, the install against "unzip -o" + "sync", and the
@@ -26,10 +27,10 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 trap '[[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 
-# name, build tree, archive folder, and the three sizes for synthetic sets.
+# name, build tree, archive folder, and the shape of synthetic sets.
 sets=("4.4 MB (this build)|$build|$build/payload/archives|"
-      "3 x 15 MB|$build/scale/build|$build/scale/archives|15388266 14972686 14966341"
-      "3 x 500 MB|$build/scale-500/build|$build/scale-500/archives|500000000 500000000 500000000")
+      "3 x 15 MB|$build/scale/build|$build/scale/archives|product"
+      "3 x 500 MB|$build/scale-500/build|$build/scale-500/archives|large")
 
 # Milliseconds that the last run of a build step took, from Ninja's log.
 step_ms()
@@ -42,8 +43,7 @@ report=()
 for entry in "${sets[@]}"; do
     IFS='|' read -r name tree archives sizes <<< "$entry"
     if [[ -n "$sizes" ]]; then
-        # shellcheck disable=SC2086
-        "$here/tests/payload/make_sized_archives.sh" "$archives" $sizes
+        "$here/tests/payload/make_many_file_archives.sh" "$archives" "$sizes"
         OT_BUILD_DIR="$tree" OT_BUILD_TARGET=ot_installer \
             "$here/scripts/build.sh" -DOT_PREBUILT_ARCHIVE_DIR="$archives" > /dev/null
     fi
@@ -79,3 +79,12 @@ for entry in "${sets[@]}"; do
     echo "-- $name"
     "$build/ot_bench_install" "$reps" "$archives"
 done
+
+echo
+echo "== install through the window, pinged every 20 ms"
+window_sets=()
+for entry in "${sets[@]}"; do
+    IFS='|' read -r name tree archives sizes <<< "$entry"
+    window_sets+=("$name=$tree/ot_installer:$archives")
+done
+"$here/bench/window_run_bench.sh" "$reps" "${window_sets[@]}"

@@ -11,7 +11,8 @@
                           2 s after the last, then prints "sent N replies R
                           answered A max_wait_ms W" (R counts every reply,
                           A the pings answered at least once, W the longest
-                          time a ping waited for its first reply)
+                          time a ping waited for its first reply); on
+                          SIGTERM it stops sending and ends the same way
   close WINDOW            asks WINDOW to close (WM_DELETE_WINDOW), as a
                           window manager does for its close button
   icon WINDOW             prints "side coverage" for each image in the
@@ -19,6 +20,7 @@
   dock HEIGHT             maps a dock along the bottom of the screen that
                           reserves HEIGHT pixels (_NET_WM_STRUT), until killed
 """
+import signal
 import sys
 import time
 
@@ -86,9 +88,10 @@ def pings(window_id, count, interval_ms):
     sent, waited = {}, {}
     replies = 0
 
-    def drain():
+    def drain(until):
         nonlocal replies
-        while d.pending_events():
+        # A program that answers its own replies floods us: stop on time.
+        while d.pending_events() and time.monotonic() < until:
             e = d.next_event()
             if (e.type == X.ClientMessage and e.client_type == protocols and e.data[1][0] == net_wm_ping
                     and e.data[1][2] == window_id and e.data[1][1] in sent):
@@ -98,10 +101,14 @@ def pings(window_id, count, interval_ms):
     def wait(seconds):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
-            drain()
+            drain(end)
             time.sleep(0.002)
 
+    stop = []
+    signal.signal(signal.SIGTERM, lambda *_: stop.append(1))
     for i in range(count):
+        if stop:
+            break
         stamp = 7000 + i
         sent[stamp] = time.monotonic()
         window.send_event(event.ClientMessage(window=window, client_type=protocols,
@@ -111,7 +118,7 @@ def pings(window_id, count, interval_ms):
     wait(2.0)
     # An unanswered ping waited for the whole time.
     longest = max([waited.get(s, time.monotonic() - t) for s, t in sent.items()] or [0])
-    print("sent %d replies %d answered %d max_wait_ms %d" % (count, replies, len(waited), longest * 1000))
+    print("sent %d replies %d answered %d max_wait_ms %d" % (len(sent), replies, len(waited), longest * 1000))
     return 0
 
 

@@ -42,3 +42,18 @@ fault dropped-lock src/core/FileOps.cpp \
     'if (::flock (fd.get(), LOCK_EX | LOCK_NB) == 0)' \
     'if (true)' \
     "ot_core_tests ot_engine_tool" '^Transaction\.AnotherInstancesFolderIsLeftAloneAndWaitedFor$|^transaction\.two_instances$'
+
+fault dropped-staged-file-sync src/core/InstallEngine.cpp \
+    'check (fs::sync (fd.get(), shown));' \
+    '(void) fd;' \
+    "ot_engine_tool ot_power_cut" '^transaction\.power_cut$'
+
+fault cancel-ignored src/run/RunController.cpp \
+    'return ! cancelled;' \
+    'return true;' \
+    ot_core_tests '^RunControllerTest\.'
+
+fault every-ping-answered src/X11WindowProperties.cpp \
+    '&& event->xclient.window == pingedWindow)' \
+    ')' \
+    ot_installer '^window\.desktop\.pings$'

@@ -61,12 +61,17 @@ for f in "${formats[@]}"; do
 done
 echo "control: without the folder's syncs each format's install and uninstall is lost in the cut"
 
+# Starting the write-back early is a hint the kernel may ignore: in round 2
+# it does nothing, and the syncs alone must keep the new bundle (ext4 leaves
+# data that nothing wrote back unallocated, so it would be lost in the cut).
 cuts=0
 for round in 1 2 3; do
+    hint=()
+    ((round == 2)) && hint=(-e trace=sync_file_range -e inject=sync_file_range:retval=0)
     for f in "${formats[@]}"; do
         reset_folder "$f" "$home/${ext[$f]}"
         sync
-        step_then_cut install "$f"
+        step_then_cut install "$f" "${hint[@]}"
         expect_after_cut "$f" new "round $round, install"
         sync
         step_then_cut uninstall "$f"

@@ -39,9 +39,10 @@ TEST_F (Startup, ResolvesWhatAnInterruptedInstallLeft)
     { return listing (home.getChildFile (".vst3")).size() == 4 && listing (home.getChildFile (".clap")).isEmpty(); };
 
     ot::driver::pump (300);
-    EXPECT_FALSE (settled()) << "deleted before the first frame";
+    EXPECT_FALSE (settled()) << "deleted before the start-up work";
 
-    (void) view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
+    // What the window does once its first frame is out.
+    view.startUp();
 
     for (int i = 0; i < 50 && ! settled(); ++i)
         ot::driver::pump (100);
