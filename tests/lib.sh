@@ -123,9 +123,14 @@ gui_start()
     # The framework may map a first window and replace it while it sets up
     # the native title bar, and may show it at its smallest size for a
     # moment: take the program's window once its id and size hold.
-    local last="" now held=0
+    # A program started under a tracer (strace) owns its window as the
+    # tracer's child.
+    local last="" now held=0 owner
     for _ in $(seq 150); do
-        now="$(xdotool search --onlyvisible --pid "$app" --name '^ot_installer$' 2>/dev/null | tail -1 || true)"
+        owner="$(pgrep -P "$app" -x ot_installer 2>/dev/null | head -1 || true)"
+        owner="${owner:-$app}"
+        echo "$owner" > "$GUI_STATE/window_pid"
+        now="$(xdotool search --onlyvisible --pid "$owner" --name '^ot_installer$' 2>/dev/null | tail -1 || true)"
         if [[ -n "$now" ]]; then
             now="$now $(gui_size "$now" 2>/dev/null || true)"
         fi

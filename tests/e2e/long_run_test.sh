@@ -20,12 +20,23 @@ scratch="$(mktemp -d /tmp/ot-long-run.XXXXXX)"
 require_strace
 command -v unzip >/dev/null || skip "unzip is not installed"
 
-# Slows every file open of the program, its worker included, by 4 ms.
-slow_down()
+# Starts the program under strace, each of its file opens (its worker's
+# too) slowed by 4 ms; only those calls stop in the tracer. Sets WID, X, Y,
+# pid (the tracer, which ends with the program) and app (the program).
+launch_slowed()
 {
-    strace -f -qq -o /dev/null -e trace=openat -e inject=openat:delay_exit=4000 -p "$1" &
-    gui_pids+=($!)
-    gui_until 5 grep -q '^TracerPid:[[:space:]]*[1-9]' "/proc/$1/status" || fail "strace did not attach to $1"
+    {
+        echo '#!/bin/sh'
+        printf 'exec strace -f --seccomp-bpf -qq -o /dev/null -e trace=openat -e inject=openat:delay_exit=4000 %q\n' "$EXE"
+    } > "$GUI_STATE/slowed"
+    chmod +x "$GUI_STATE/slowed"
+    xdotool mousemove 1270 1010
+    WID="$(gui_start "$GUI_STATE/slowed")"
+    pid="$(gui_last_pid)"
+    app="$(cat "$GUI_STATE/window_pid")"
+    [[ "$app" != "$pid" ]] || fail "the program did not start under strace"
+    e2e_where
+    rest
 }
 
 # Waits up to 60 s for the run's card; prints its colour.
@@ -50,9 +61,7 @@ install_pressed()
 }
 
 e2e_home
-e2e_launch
-pid="$(gui_last_pid)"
-slow_down "$pid"
+launch_slowed
 
 # ---- responsive through a whole run -------------------------------------
 press SELECT_ALL
@@ -85,7 +94,7 @@ for fmt in VST3 CLAP LV2; do
 done
 ((compared >= 1000)) || fail "compared $compared files, want the payload's many"
 echo "bundles: $compared files equal to the archives'"
-kill "$pid"
+kill "$app"
 gui_wait_exit "$pid" >/dev/null || fail "the program did not end"
 
 # ---- closed mid-run -----------------------------------------------------
@@ -96,9 +105,7 @@ for fmt in VST3 CLAP LV2; do
     make_old_bundle "$GUI_HOME/${folder_of[$fmt]}" "$fmt"
     old[$fmt]="$(tree_sig "$bundle")"
 done
-e2e_launch
-pid="$(gui_last_pid)"
-slow_down "$pid"
+launch_slowed
 select_only VST3 CLAP LV2
 press INSTALL
 sleep 1.5
@@ -106,8 +113,11 @@ snap
 [[ "$(card_colour)" == none ]] || fail "the run had ended before the window was closed"
 "$client" close "$WID"
 closed=$(date +%s%N)
-gui_until 2 test -f "$GUI_STATE/exit.$pid" || fail "the program was still running 2 s after its window was closed"
-echo "ended $((($(date +%s%N) - closed) / 1000000)) ms after the window was closed"
+gui_wait_exit "$pid" >/dev/null || fail "the program did not end after its window was closed"
+# The wrapper writes the exit record as the program ends.
+took=$((($(date +%s%N -r "$GUI_STATE/exit.$pid") - closed) / 1000000))
+echo "ended $took ms after the window was closed"
+((took <= 2000)) || fail "the program ended $took ms after its window was closed, more than 2 s"
 
 check_paths()
 {

@@ -57,3 +57,8 @@ fault every-ping-answered src/X11WindowProperties.cpp \
     '&& event->xclient.window == pingedWindow)' \
     ')' \
     ot_installer '^window\.desktop\.pings$'
+
+fault run-on-the-caller src/run/RunController.cpp \
+    'if (! worker->startThread())' \
+    $'worker->run();\n        if (false)' \
+    ot_core_tests '^RunControllerTest\.RunsOnItsWorkerAndStopsWhenItGoes$'
