@@ -1,6 +1,7 @@
 #include "FileOps.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
@@ -322,6 +324,32 @@ namespace ot::fileops
             return Result::ok();
 
         return failure ("cannot sync " + shownPath);
+    }
+
+    Result syncFileSystem (int fd, const juce::String& shownPath, bool& synced)
+    {
+        synced = false;
+        struct statfs info
+        {
+        };
+
+        if (::fstatfs (fd, &info) != 0)
+            return failure ("cannot read the file system of " + shownPath);
+
+        // ext2/3/4, XFS, Btrfs, F2FS, tmpfs.
+        constexpr std::array<long, 5> wholeSyncs { 0xEF53, 0x58465342, (long) 0x9123683E, (long) 0xF2F52010,
+                                                   0x01021994 };
+
+        if (std::find (wholeSyncs.begin(), wholeSyncs.end(), (long) info.f_type) == wholeSyncs.end())
+            return Result::ok();
+
+        // Since Linux 5.8 it also reports write-back errors of the file
+        // system since fd was opened.
+        if (::syncfs (fd) != 0)
+            return failure ("cannot sync the file system of " + shownPath);
+
+        synced = true;
+        return Result::ok();
     }
 
     Result makeFolders (const juce::File& folder, bool durable)

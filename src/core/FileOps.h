@@ -79,6 +79,13 @@ namespace ot::fileops
     // fsync of an open folder or file.
     juce::Result sync (int fd, const juce::String& shownPath);
 
+    // Syncs the whole file system that fd is on, in one wait, where that is
+    // known to sync everything written there (local disk file systems:
+    // ext2/3/4, XFS, Btrfs, F2FS, tmpfs). True in synced when it did;
+    // elsewhere (a FUSE or network file system, which may ignore it) it does
+    // nothing, and each file is to be synced on its own.
+    juce::Result syncFileSystem (int fd, const juce::String& shownPath, bool& synced);
+
     // A new folder named prefix + six random characters inside dir, like
     // mkdtemp but relative to an open folder.
     juce::Result makeUniqueFolder (int dir, const juce::String& prefix, std::string& name);

@@ -568,12 +568,18 @@ namespace ot::install
             }
         }
 
-        // Syncs what the unpack wrote: every file, then every folder, deepest
-        // first. The write-back began during the unpack and the first sync
-        // commits the journal for all of them, so the rest find nothing left
-        // to wait for: one wait for the bundle instead of one a file.
+        // Syncs what the unpack wrote. On a local disk file system, the whole
+        // file system in one wait: its write-back began during the unpack,
+        // and an fsync a file would wait for the disk's cache once a file.
+        // Elsewhere every file, then every folder, deepest first.
         void syncWritten (const Written& written, const Staging& staging)
         {
+            bool synced = false;
+            check (fs::syncFileSystem (staging.fd.get(), staging.path, synced));
+
+            if (synced)
+                return;
+
             for (const auto& file : written.files)
             {
                 const auto shown = staging.path + "/" + file;

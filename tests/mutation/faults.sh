@@ -43,9 +43,9 @@ fault dropped-lock src/core/FileOps.cpp \
     'if (true)' \
     "ot_core_tests ot_engine_tool" '^Transaction\.AnotherInstancesFolderIsLeftAloneAndWaitedFor$|^transaction\.two_instances$'
 
-fault dropped-staged-file-sync src/core/InstallEngine.cpp \
-    'check (fs::sync (fd.get(), shown));' \
-    '(void) fd;' \
+fault dropped-staged-data-sync src/core/FileOps.cpp \
+    'if (::syncfs (fd) != 0)' \
+    'if (false)' \
     "ot_engine_tool ot_power_cut" '^transaction\.power_cut$'
 
 fault cancel-ignored src/run/RunController.cpp \

@@ -29,7 +29,7 @@ stride="${2:-1}"
 folder="$scratch/home/${ext[$f]}"
 bundle="$folder/$(bundle_name "$f")"
 
-calls=(openat read write close fsync mkdir mkdirat rename renameat renameat2 unlink unlinkat rmdir
+calls=(openat read write close fsync syncfs sync_file_range fstatfs mkdir mkdirat rename renameat renameat2 unlink unlinkat rmdir
        newfstatat statx getdents64 flock utimensat faccessat faccessat2 dup fcntl lseek)
 errors=(EIO ENOSPC EACCES)
 runs=0 failures=0 planned=0

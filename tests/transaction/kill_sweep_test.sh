@@ -64,7 +64,7 @@ overlay)
 esac
 make_refs
 
-calls=(rename renameat renameat2 mkdir mkdirat unlink unlinkat rmdir fsync)
+calls=(rename renameat renameat2 mkdir mkdirat unlink unlinkat rmdir fsync syncfs)
 runs=0 expected=0
 passes=(atomic fallback)
 [[ "$fs" != plain ]] && passes=(native)
