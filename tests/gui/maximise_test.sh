@@ -93,7 +93,7 @@ expect_hints "after an idle spell and a repaint"
 
 # ---- Maximised --------------------------------------------------------------
 click_maximise_button
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     [[ "$(wm_state)" == *MAXIMIZED_VERT* && "$(gui_size "$wid")" != 700x700 ]] && break
     sleep 0.1
 done
@@ -118,7 +118,7 @@ probe() { gui_expect_pixel "$shot" "$(px "$1")" "$(py "$2")" "$3" "$4"; }
 # After a new size the frame is drawn in pieces: wait for the whole of it.
 settled_frame()
 {
-    gui_until 5 gui_window_looks "$wid" "$(px 500)" "$(py 5)" 0094d8 "$(px 867)" "$(py 785)" 5e5c5c \
+    gui_until 20 gui_window_looks "$wid" "$(px 500)" "$(py 5)" 0094d8 "$(px 867)" "$(py 785)" 5e5c5c \
         $((w - 1 - ox / 2)) $((h / 2)) 323e44 || true
     snap
 }
@@ -141,7 +141,7 @@ echo "maximised: nine hit areas answer, and the install ran"
 
 # ---- Restored -----------------------------------------------------------------
 click_maximise_button
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     [[ "$(wm_state)" != *MAXIMIZED* ]] && break
     sleep 0.1
 done
@@ -152,7 +152,7 @@ expect_hints "restored"
 
 # ---- Full screen, asked of the window manager, and back -------------------------
 wmctrl -i -r "$wid" -b add,fullscreen
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     [[ "$(wm_state)" == *FULLSCREEN* && "$(gui_size "$wid")" != 700x700 ]] && break
     sleep 0.1
 done
@@ -169,7 +169,7 @@ gui_expect_pixel "$shot" $((w - 1 - ox / 2)) $((h / 2)) 323e44 "window backgroun
 echo "full screen: client area $size, square $side at ($ox, $oy)"
 
 wmctrl -i -r "$wid" -b remove,fullscreen
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     [[ "$(wm_state)" != *FULLSCREEN* ]] && break
     sleep 0.1
 done

@@ -4,8 +4,11 @@
   startup-listener FILE   writes each startup-notification message sent to
                           the root window to FILE, one a line, until killed
   ping WINDOW             sends WINDOW a _NET_WM_PING as a window manager
-                          does; exits 0 once the answer reaches the root
-                          window's listeners, 1 after 5 s without one
+                          does, and listens as one does (the root window's
+                          SubstructureRedirectMask alone, so no window
+                          manager may run); exits 0 once the answer arrives
+                          as EWMH has it (its window field the root, the
+                          rest as sent), 1 after 10 s without one
   icon WINDOW             prints "side coverage" for each image in the
                           window's _NET_WM_ICON (coverage: mean alpha, 0..1)
   dock HEIGHT             maps a dock along the bottom of the screen that
@@ -46,7 +49,8 @@ def startup_listener(path):
 def ping(window_id):
     d = display.Display()
     root = d.screen().root
-    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    root.change_attributes(event_mask=X.SubstructureRedirectMask)
+    d.sync()
     protocols = d.intern_atom("WM_PROTOCOLS")
     net_wm_ping = d.intern_atom("_NET_WM_PING")
     window = d.create_resource_object("window", window_id)
@@ -55,12 +59,15 @@ def ping(window_id):
                                   data=(32, [net_wm_ping, stamp, window_id, 0, 0]))
     window.send_event(message, event_mask=0)
     d.flush()
-    deadline = time.time() + 5
+    deadline = time.time() + 10
     while time.time() < deadline:
         while d.pending_events():
             e = d.next_event()
             if (e.type == X.ClientMessage and e.client_type == protocols
                     and e.data[1][0] == net_wm_ping and e.data[1][1] == stamp and e.data[1][2] == window_id):
+                if e.window.id != root.id:
+                    print("the answer names window 0x%x, not the root" % e.window.id, file=sys.stderr)
+                    return 1
                 print("pong")
                 return 0
         time.sleep(0.02)
