@@ -9,6 +9,8 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace enginetest;
@@ -503,8 +505,14 @@ TEST_F (Transaction, TheTrashCollectorStopsWhenAsked)
     const auto trash = folder.getChildFile (".Pellum.vst3.trash-Ab12Cd");
     constexpr int count = 4000;
 
+    ASSERT_TRUE (trash.createDirectory().wasOk());
+
     for (int i = 0; i < count; ++i)
-        ASSERT_TRUE (trash.getChildFile ("leftover-" + juce::String (i) + "/file").create().wasOk());
+    {
+        const auto leftover = trash.getChildFile ("leftover-" + juce::String (i)).getFullPathName();
+        ASSERT_EQ (::mkdir (leftover.toRawUTF8(), 0700), 0);
+        ASSERT_TRUE (::close (::creat ((leftover + "/file").toRawUTF8(), 0600)) == 0);
+    }
 
     const auto left = [&] { return namesIn (trash, "*").size(); };
 
