@@ -19,6 +19,8 @@
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+GUI_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
 # A test that cannot run here says why and reports itself skipped.
 skip() { echo "SKIP: $*"; exit 77; }
 
@@ -153,6 +155,13 @@ gui_wait_exit()
 {
     gui_until 8 test -f "$GUI_STATE/exit.$1" || return 1
     cat "$GUI_STATE/exit.$1"
+}
+
+# Waits until the program behind a window has handled every input event
+# sent so far: it answers a _NET_WM_PING as it reads it, after all of them.
+gui_sync_input()
+{
+    "$GUI_LIB_DIR/gui/x11_client.py" ping "$1" >/dev/null 2>&1 || fail "window $1 did not answer a ping"
 }
 
 # Client-area size of a window as "WxH".

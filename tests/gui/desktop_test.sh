@@ -66,7 +66,7 @@ properties)
     name="$(xprop -id "$wid" _NET_WM_NAME)"
     [[ "$name" == '_NET_WM_NAME(UTF8_STRING) = "ot_installer"' ]] || fail "$name"
 
-    "$client" ping "$wid" >/dev/null || fail "the ping was not answered to the root window"
+    "$client" ping "$wid" --as-wm >/dev/null || fail "the ping was not answered to the root window"
 
     # The message as the startup-notification format quotes the id.
     want='remove: ID="desktop-test \"launcher\" \\1_TIME42"'

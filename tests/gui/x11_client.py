@@ -3,12 +3,15 @@
 
   startup-listener FILE   writes each startup-notification message sent to
                           the root window to FILE, one a line, until killed
-  ping WINDOW             sends WINDOW a _NET_WM_PING as a window manager
-                          does, and listens as one does (the root window's
-                          SubstructureRedirectMask alone, so no window
-                          manager may run); exits 0 once the answer arrives
-                          as EWMH has it (its window field the root, the
-                          rest as sent), 1 after 10 s without one
+  ping WINDOW [--as-wm]   sends WINDOW a _NET_WM_PING as a window manager
+                          does; exits 0 once the answer arrives as EWMH has
+                          it (its window field the root, the rest as sent),
+                          1 after 30 s without one. The program answers as
+                          it reads the ping, so by then it has handled every
+                          event sent before. --as-wm listens as a window
+                          manager does (the root window's
+                          SubstructureRedirectMask alone: no window manager
+                          may run)
   icon WINDOW             prints "side coverage" for each image in the
                           window's _NET_WM_ICON (coverage: mean alpha, 0..1)
   dock HEIGHT             maps a dock along the bottom of the screen that
@@ -46,10 +49,10 @@ def startup_listener(path):
                 out.write(text.decode("utf-8", "replace") + "\n")
 
 
-def ping(window_id):
+def ping(window_id, as_wm=False):
     d = display.Display()
     root = d.screen().root
-    root.change_attributes(event_mask=X.SubstructureRedirectMask)
+    root.change_attributes(event_mask=X.SubstructureRedirectMask if as_wm else X.SubstructureNotifyMask)
     d.sync()
     protocols = d.intern_atom("WM_PROTOCOLS")
     net_wm_ping = d.intern_atom("_NET_WM_PING")
@@ -59,7 +62,7 @@ def ping(window_id):
                                   data=(32, [net_wm_ping, stamp, window_id, 0, 0]))
     window.send_event(message, event_mask=0)
     d.flush()
-    deadline = time.time() + 10
+    deadline = time.time() + 30
     while time.time() < deadline:
         while d.pending_events():
             e = d.next_event()
@@ -121,7 +124,7 @@ def main():
     if command == "startup-listener":
         startup_listener(argument)
     elif command == "ping":
-        return ping(int(argument, 0))
+        return ping(int(argument, 0), "--as-wm" in sys.argv[3:])
     elif command == "icon":
         return icon(int(argument, 0))
     elif command == "dock":

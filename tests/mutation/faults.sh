@@ -57,7 +57,7 @@ fault sticky-entry-owner-refused src/core/FileOps.cpp \
 fault no-recheck-after-exchange src/core/InstallEngine.cpp \
     '[&] { folder.checkRemovable (staging.fd.get(), completeName, staging.path + "/" + completeName); });' \
     '[&] {});' \
-    ot_engine_tool '^transaction\.late_change$'
+    "ot_engine_tool ot_stop_before_exchange" '^transaction\.late_change$'
 
 # Mount points, where statx does not mark mount roots.
 fault mount-id-as-same-mount src/core/FileOps.cpp \
