@@ -159,9 +159,11 @@ gui_wait_exit()
 
 # Waits until the program behind a window has handled every input event
 # sent so far: it answers a _NET_WM_PING as it reads it, after all of them.
+# A second argument asks for that many pings in turn (2: and a display tick
+# after that, when what it handled is drawn).
 gui_sync_input()
 {
-    "$GUI_LIB_DIR/gui/x11_client.py" ping "$1" >/dev/null 2>&1 || fail "window $1 did not answer a ping"
+    "$GUI_LIB_DIR/gui/x11_client.py" ping "$1" --rounds "${2:-1}" >/dev/null 2>&1 || fail "window $1 did not answer a ping"
 }
 
 # Client-area size of a window as "WxH".
@@ -656,9 +658,13 @@ pixel() { gui_pixel "$SHOT" "$1" "$2"; }
 # Succeeds when pixel (x, y) of the last snapshot is within 3 per channel of #RRGGBB.
 looks() { gui_looks "$SHOT" "$@"; }
 
+# The program done with the input sent so far, and a display tick after
+# that, when what it handled is drawn: two pings answered in turn.
+settle() { gui_sync_input "$WID" 2; }
+
 # Pointer moves, in view coordinates.
-point() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep "${3:-0.3}"; }
-click() { point "$1" "$2" 0.2; xdotool click 1; sleep 0.3; }
+point() { xdotool mousemove $((X + $1)) $((Y + $2)); settle; }
+click() { point "$1" "$2"; xdotool click 1; settle; }
 # The pointer rests on plain background inside the window, over no control,
 # so that nothing is hovered and key presses still reach the window.
 rest() { point 450 380; }

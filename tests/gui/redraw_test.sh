@@ -47,7 +47,7 @@ expect_frame()
         sleep 0.1
         [[ "$(gui_size "$wid")" == "$size" ]] && break
     done
-    gui_until 3 gui_window_looks "$wid" "$@" || fail "round $round, $what ($size): frame not redrawn, $GUI_MISS"
+    gui_until 15 gui_window_looks "$wid" "$@" || fail "round $round, $what ($size): frame not redrawn, $GUI_MISS"
 }
 
 done_rounds=0

@@ -3,8 +3,9 @@
 
   startup-listener FILE   writes each startup-notification message sent to
                           the root window to FILE, one a line, until killed
-  ping WINDOW [--as-wm]   sends WINDOW a _NET_WM_PING as a window manager
-                          does; exits 0 once the answer arrives as EWMH has
+  ping WINDOW [--as-wm] [--rounds N]
+                          sends WINDOW a _NET_WM_PING as a window manager
+                          does (N times in turn); exits 0 once the answer arrives as EWMH has
                           it (its window field the root, the rest as sent),
                           1 after 30 s without one. The program answers as
                           it reads the ping, so by then it has handled every
@@ -49,7 +50,14 @@ def startup_listener(path):
                 out.write(text.decode("utf-8", "replace") + "\n")
 
 
-def ping(window_id, as_wm=False):
+def ping(window_id, as_wm=False, rounds=1):
+    for _ in range(rounds):
+        if ping_once(window_id, as_wm) != 0:
+            return 1
+    return 0
+
+
+def ping_once(window_id, as_wm):
     d = display.Display()
     root = d.screen().root
     root.change_attributes(event_mask=X.SubstructureRedirectMask if as_wm else X.SubstructureNotifyMask)
@@ -124,7 +132,8 @@ def main():
     if command == "startup-listener":
         startup_listener(argument)
     elif command == "ping":
-        return ping(int(argument, 0), "--as-wm" in sys.argv[3:])
+        rounds = int(sys.argv[sys.argv.index("--rounds") + 1]) if "--rounds" in sys.argv else 1
+        return ping(int(argument, 0), "--as-wm" in sys.argv[3:], rounds)
     elif command == "icon":
         return icon(int(argument, 0))
     elif command == "dock":
