@@ -72,8 +72,10 @@ settled_size()
 
 expect_hints "first map"
 
+before="$(gui_origin "$wid")"
 xdotool windowmove "$wid" 60 60
-sleep 0.5
+gui_until 20 eval '[[ "$(gui_origin "$wid")" != "$before" ]]' || fail "the window did not move"
+gui_sync_input "$wid" 2
 expect_hints "after a move"
 
 xdotool windowsize "$wid" 700 700
@@ -82,13 +84,14 @@ size="$(gui_wait_square "$wid")" || fail "oblong after a resize: $size"
 expect_hints "after a resize"
 
 # The framework drops its back buffer after a few idle seconds and sets the
-# bounds again before the next paint.
+# bounds again before the next paint: an idle spell is what this step is
+# about, so it is a time.
 sleep 3.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + 100)) $((Y + 470))
-sleep 0.3
+gui_sync_input "$wid" 2
 xdotool mousemove 1270 1010
-sleep 0.3
+gui_sync_input "$wid" 2
 expect_hints "after an idle spell and a repaint"
 
 # ---- Maximised --------------------------------------------------------------
@@ -111,7 +114,7 @@ ox=$(((w - side) / 2)) oy=$(((h - side) / 2))
 # A place in the view, given in tenths of units, as client-area pixels.
 px() { echo $((ox + side * $1 / 1000)); }
 py() { echo $((oy + side * $1 / 1000)); }
-at() { xdotool mousemove $((X + $(px "$1"))) $((Y + $(py "$2"))); sleep 0.3; }
+at() { xdotool mousemove $((X + $(px "$1"))) $((Y + $(py "$2"))); gui_sync_input "$wid" 2; }
 snap() { gui_shot "$wid" "$shot"; }
 probe() { gui_expect_pixel "$shot" "$(px "$1")" "$(py "$2")" "$3" "$4"; }
 
