@@ -52,7 +52,11 @@ void MainWindow::placeOnDesktop()
     squareSide = getWidth();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    if (auto* peer = getPeer())
+        ot::x11::forgetSizeHints (*peer);
+}
 
 void MainWindow::closeButtonPressed()
 {
