@@ -63,12 +63,12 @@ fault no-recheck-after-exchange src/core/InstallEngine.cpp \
 fault mount-id-as-same-mount src/core/FileOps.cpp \
     'return st.stx_mnt_id == mount.id;' \
     'return true;' \
-    "ot_engine_tool ot_no_mount_root" '^transaction\.bind_mount$'
+    "ot_engine_tool ot_no_mount_root ot_install_tool" '^transaction\.bind_mount$'
 
 fault mount-by-device-only src/core/FileOps.cpp \
     'if (mount.hasId && (st.stx_mask & STATX_MNT_ID) != 0)' \
     'if (false)' \
-    "ot_engine_tool ot_no_mount_root" '^transaction\.bind_mount$'
+    "ot_engine_tool ot_no_mount_root ot_install_tool" '^transaction\.bind_mount$'
 
 # The lock's deadline: five seconds for a whole run.
 fault longer-lock-deadline src/core/InstallEngine.h \
@@ -140,4 +140,4 @@ fault ping-reply-unheard-by-wm src/X11WindowProperties.cpp \
 fault card-never-announced src/AccessibilityBridge.cpp \
     'api.g_signal_emit_by_name (tree.frame, "announcement", tree.nodes[i].name.c_str());' \
     '(void) 0;' \
-    ot_installer '^e2e\.access$'
+    "ot_installer ot_install_tool" '^e2e\.access$'
