@@ -52,11 +52,7 @@ void MainWindow::placeOnDesktop()
     squareSide = getWidth();
 }
 
-MainWindow::~MainWindow()
-{
-    if (auto* peer = getPeer())
-        ot::x11::forgetSizeHints (*peer);
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::closeButtonPressed()
 {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 #include <optional>
 
 namespace ot::x11
@@ -56,39 +55,6 @@ namespace ot::x11
         }
     } // namespace
 
-    namespace
-    {
-        // The framework writes WM_NORMAL_HINTS of its own in every setBounds
-        // (twice: the limits alone, then the position and size alone), also
-        // right after the window is mapped, before its first frame. A window
-        // manager that reads them in between places the window as if it had
-        // asked for no position. Every write for a window whose hints are
-        // ours passes through here instead and writes our whole set.
-        decltype (juce::X11Symbols::xSetWMNormalHints) frameworkSetHints = nullptr;
-        std::map<::Window, SquareSizeHints> owned;
-
-        void fill (XSizeHints& hints, const SquareSizeHints& square)
-        {
-            hints.flags = USPosition | USSize | PMinSize | PMaxSize | PAspect;
-            hints.x = square.bounds.getX();
-            hints.y = square.bounds.getY();
-            hints.width = square.bounds.getWidth();
-            hints.height = square.bounds.getHeight();
-            hints.min_width = hints.min_height = square.minSide;
-            hints.max_width = hints.max_height = square.maxSide;
-            hints.min_aspect.x = hints.min_aspect.y = 1;
-            hints.max_aspect.x = hints.max_aspect.y = 1;
-        }
-
-        void setHintsKeepingOurs (::Display* display, ::Window window, XSizeHints* hints)
-        {
-            if (const auto ours = owned.find (window); ours != owned.end() && hints != nullptr)
-                fill (*hints, ours->second);
-
-            frameworkSetHints (display, window, hints);
-        }
-    } // namespace
-
     void writeSizeHints (juce::ComponentPeer& peer, const SquareSizeHints& square)
     {
         auto* x11 = juce::X11Symbols::getInstance();
@@ -97,29 +63,25 @@ namespace ot::x11
         if (x11 == nullptr || display == nullptr)
             return;
 
-        if (frameworkSetHints == nullptr)
-        {
-            frameworkSetHints = x11->xSetWMNormalHints;
-            x11->xSetWMNormalHints = setHintsKeepingOurs;
-        }
-
-        const auto window = (::Window) peer.getNativeHandle();
-        owned[window] = square;
-
         if (auto* hints = x11->xAllocSizeHints())
         {
+            hints->flags = USPosition | USSize | PMinSize | PMaxSize | PAspect;
+            hints->x = square.bounds.getX();
+            hints->y = square.bounds.getY();
+            hints->width = square.bounds.getWidth();
+            hints->height = square.bounds.getHeight();
+            hints->min_width = hints->min_height = square.minSide;
+            hints->max_width = hints->max_height = square.maxSide;
+            hints->min_aspect.x = hints->min_aspect.y = 1;
+            hints->max_aspect.x = hints->max_aspect.y = 1;
+
             {
                 juce::XWindowSystemUtilities::ScopedXLock lock;
-                x11->xSetWMNormalHints (display, window, hints);
+                x11->xSetWMNormalHints (display, (::Window) peer.getNativeHandle(), hints);
             }
 
             x11->xFree (hints);
         }
-    }
-
-    void forgetSizeHints (juce::ComponentPeer& peer)
-    {
-        owned.erase ((::Window) peer.getNativeHandle());
     }
 
     bool squareSizeHintsInPlace (juce::ComponentPeer& peer, int minSide, int maxSide)

@@ -15,12 +15,7 @@ namespace ot::x11
         int maxSide = 0;
     };
 
-    // Writes the hints, and keeps them: from then on every write of this
-    // window's hints, the framework's own included, writes these.
     void writeSizeHints (juce::ComponentPeer&, const SquareSizeHints&);
-
-    // The window's hints are no longer kept (it goes).
-    void forgetSizeHints (juce::ComponentPeer&);
 
     // True when the stored hints still ask for square sizes between these
     // limits; false when someone has rewritten them.
