@@ -5,11 +5,13 @@
 # watch the tests on a display of your choice, name it in OT_TEST_DISPLAY.
 # Extra arguments go to ctest. With OT_SANITIZE=1 it runs the suite of an
 # ASan and UBSan build instead (build-asan/), leaving out the slow runs.
-# OT_SETUP_DONE=1 skips the set-up step (a caller that has just run it).
+# OT_SETUP_DONE=1 skips the set-up step (a caller that has just run it),
+# OT_BUILD_DONE=1 the build (a test of this script, run from the suite of a
+# tree just built: the build would wait for the machine's build lock).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 [[ "${OT_SETUP_DONE:-0}" == 1 ]] || "$here/scripts/setup.sh"
-"$here/scripts/build.sh"
+[[ "${OT_BUILD_DONE:-0}" == 1 ]] || "$here/scripts/build.sh"
 
 source "$here/tests/lib.sh" --functions
 xvfb_pid=""

@@ -16,7 +16,7 @@ packages=(
     xvfb xdotool imagemagick x11-utils x11-xserver-utils python3-xlib openbox
     lilv-utils liblilv-dev lv2-dev qtractor
     tesseract-ocr tesseract-ocr-eng
-    strace sordi clang-format wmctrl e2fsprogs procps util-linux socat bindfs
+    strace sordi clang-format wmctrl e2fsprogs procps util-linux socat bindfs stress-ng
     debootstrap curl
     libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev at-spi2-core dbus python3-pyatspi
     python3-xlib

@@ -19,16 +19,14 @@ MainWindow::MainWindow (const juce::String& name, const juce::String& startupId)
     setContentOwned (new MainComponent(), true);
     setResizable (true, true);
     getConstrainer()->setFixedAspectRatio (1.0);
-    centreWithSize (getWidth(), getHeight());
-    squareSide = getWidth();
+    // Placed before the native window exists, so that it is made where it
+    // opens: no other position was ever asked for, and none can come back.
+    placeOnDesktop();
     addToDesktop();
     connectionPump = std::make_unique<ot::x11::ConnectionPump> (*this);
 
     if (auto* peer = getPeer())
-    {
-        placeOnDesktop (*peer);
         ot::x11::describeWindow (*peer, name, startupId);
-    }
 
     // The window manager reads the hints when the window first maps.
     takeOverSizeHints();
@@ -38,19 +36,19 @@ MainWindow::MainWindow (const juce::String& name, const juce::String& startupId)
         ot::x11::completeStartup (*peer, startupId);
 }
 
-void MainWindow::placeOnDesktop (juce::ComponentPeer& peer)
+void MainWindow::placeOnDesktop()
 {
-    // Still unmapped: moving it now costs no extra map.
-    const auto scale = peer.getPlatformScaleFactor();
-    const auto desktop = ot::x11::readDesktop (&peer);
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* primary = displays.getPrimaryDisplay();
+    const auto scale = primary != nullptr ? primary->scale : 1.0;
+    const auto desktop = ot::x11::readDesktop (nullptr);
     const auto box =
         ot::placement::place (desktop, juce::roundToInt (getWidth() * scale), juce::roundToInt (minimumSide * scale));
     // With the default (north-west) gravity the window manager puts the top
     // left of its frame where the window asks to be.
-    const auto physical =
-        juce::Rectangle<int> (box.x - desktop.frame.left, box.y - desktop.frame.top, box.width, box.height);
+    placement = juce::Rectangle<int> (box.x - desktop.frame.left, box.y - desktop.frame.top, box.width, box.height);
 
-    setBounds (juce::Desktop::getInstance().getDisplays().physicalToLogical (physical));
+    setBounds (displays.physicalToLogical (placement));
     squareSide = getWidth();
 }
 
@@ -224,7 +222,7 @@ void MainWindow::takeOverSizeHints()
     // minimised, which this program never does), and each of those ends
     // here. That silences the first writer. Every setBounds ends in resized()
     // or moved(), which land here and write the whole set again: limits, the
-    // 1:1 aspect, and the position and size just asked for.
+    // 1:1 aspect, the placement's position and the size just asked for.
     auto* peer = getPeer();
 
     if (peer == nullptr || ! isUsingNativeTitleBar())
@@ -232,9 +230,13 @@ void MainWindow::takeOverSizeHints()
 
     peer->setConstrainer (nullptr);
 
+    // The position is the placement's, whatever the peer has seen since: the
+    // framework's own idea of the bounds can lag behind (it reads them back
+    // from the server), and a window manager that honours the position would
+    // move the window there. The size is the one the window asks for now.
     const auto scale = peer->getPlatformScaleFactor();
     ot::x11::SquareSizeHints hints;
-    hints.bounds = juce::Desktop::getInstance().getDisplays().logicalToPhysical (peer->getBounds());
+    hints.bounds = placement.withSize (juce::roundToInt (getWidth() * scale), juce::roundToInt (getHeight() * scale));
     hints.minSide = juce::roundToInt (minimumSide * scale);
     hints.maxSide = juce::roundToInt (maximumSide * scale);
     ot::x11::writeSizeHints (*peer, hints);

@@ -27,7 +27,7 @@ public:
     static constexpr int maximumSide = 32768;
 
 private:
-    void placeOnDesktop (juce::ComponentPeer&);
+    void placeOnDesktop();
     // The work that waits for the first frame: the view's, the
     // accessibility bridge and the icon.
     void startUp();
@@ -45,6 +45,10 @@ private:
 
     // Joins the accessibility bus once the first frame is out.
     std::unique_ptr<AccessibilityBridge> accessibility;
+
+    // Where the window opens, in physical pixels: the top left of the frame
+    // and the client area's size. The position the size hints carry.
+    juce::Rectangle<int> placement;
 
     // The last square size, so a resize from outside keeps the side the
     // user changed most.

@@ -168,7 +168,24 @@ namespace ot::x11
         }
 
         if (unmappedPeer != nullptr)
+        {
             desktop.frame = frameExtents (display, root, (::Window) unmappedPeer->getNativeHandle());
+        }
+        else
+        {
+            // No window of ours yet: the frame of a plain top-level window,
+            // which is what the window manager puts around a normal one.
+            XSetWindowAttributes attributes {};
+            attributes.override_redirect = False;
+            const auto probe = x11->xCreateWindow (display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, nullptr,
+                                                   CWOverrideRedirect, &attributes);
+
+            if (probe != 0)
+            {
+                desktop.frame = frameExtents (display, root, probe);
+                x11->xDestroyWindow (display, probe);
+            }
+        }
 
         return desktop;
     }

@@ -19,6 +19,8 @@
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+GUI_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
 # A test that cannot run here says why and reports itself skipped.
 skip() { echo "SKIP: $*"; exit 77; }
 
@@ -116,7 +118,7 @@ gui_start()
         wait "$app"
         echo $? > "$GUI_STATE/exit.$app.new" && mv "$GUI_STATE/exit.$app.new" "$GUI_STATE/exit.$app"
     ) >/dev/null 2>&1 &
-    gui_until 5 test -s "$GUI_STATE/last_pid" || fail "could not start $exe"
+    gui_until 20 test -s "$GUI_STATE/last_pid" || fail "could not start $exe"
     local app
     app="$(gui_last_pid)"
 
@@ -160,20 +162,31 @@ gui_wait_exit()
     cat "$GUI_STATE/exit.$1"
 }
 
+# Waits until the program behind a window has handled every input event
+# sent so far: it answers a _NET_WM_PING as it reads it, after all of them.
+# A second argument asks for that many pings in turn (2: and a display tick
+# after that, when what it handled is drawn).
+gui_sync_input()
+{
+    "$GUI_LIB_DIR/gui/x11_client.py" ping "$1" --rounds "${2:-1}" >/dev/null 2>&1 || fail "window $1 did not answer a ping"
+}
+
 # Client-area size of a window as "WxH".
 gui_size()
 {
     xwininfo -id "$1" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h}'
 }
 
-# Waits until the window's size is square, and prints it.
+# Waits until the window's size is square, and prints it; with a second
+# argument, a square other than that size (the one before a resize from
+# outside, which may take a moment to arrive). At most 20 s.
 gui_wait_square()
 {
-    local size=""
-    for _ in $(seq 100); do
+    local size="" before="${2:-}"
+    for _ in $(seq 400); do
         size="$(gui_size "$1")"
         local w="${size%x*}" h="${size#*x}"
-        if [[ "$w" == "$h" ]]; then
+        if [[ "$w" == "$h" && "$size" != "$before" ]]; then
             echo "$size"
             return 0
         fi
@@ -190,6 +203,32 @@ gui_geometry()
     geometry="$(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w "x" h "+" x "+" y}')"
     [[ "$geometry" =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]] || return 1
     echo "$geometry"
+}
+
+# A window's client area on the screen once it has settled, as "WxH+X+Y":
+# after its first frame (the icon it sets then is there) and, under a window
+# manager, once it is managed (WM_STATE), the same geometry read three times
+# in a row. Fails when that takes longer than the given seconds (default 20).
+gui_settled_geometry()
+{
+    local wid="$1" limit="${2:-20}" last="" now held=0
+    gui_until "$limit" eval "xprop -id $wid _NET_WM_ICON 2>/dev/null | grep -q '= '" || return 1
+    if gui_wm_running; then
+        gui_until "$limit" eval "xprop -id $wid WM_STATE 2>/dev/null | grep -q 'window state'" || return 1
+    fi
+    local tries=$((limit * 10))
+    while ((tries-- > 0)); do
+        now="$(gui_geometry "$wid")" || return 1
+        if [[ "$now" == "$last" ]]; then
+            held=$((held + 1))
+            ((held >= 2)) && { echo "$now"; return 0; }
+        else
+            held=0
+        fi
+        last="$now"
+        sleep 0.1
+    done
+    return 1
 }
 
 # A window's client area's top left on the screen as "X Y" (xdotool's is off
@@ -309,16 +348,18 @@ gui_expect_view_answers()
 {
     local wid="$1" ox="$2" oy="$3" side="$4" w="$5" h="$6"
     local X Y origin areas entry name centre spot idle lit cx cy sx sy bundle
-    local shot="$GUI_STATE/answers.png"
     origin="$(gui_origin "$wid")" || fail "the window is gone"
     read -r X Y <<< "$origin"
     _answers_px() { echo $((ox + side * $1 / 1000)); }
     _answers_py() { echo $((oy + side * $1 / 1000)); }
-    _answers_at() { xdotool mousemove $((X + $(_answers_px "$1"))) $((Y + $(_answers_py "$2"))); sleep 0.3; }
-    _answers_snap() { gui_shot "$wid" "$shot"; }
-    _answers_probe() { gui_expect_pixel "$shot" "$(_answers_px "$1")" "$(_answers_py "$2")" "$3" "$4"; }
+    _answers_at() { xdotool mousemove $((X + $(_answers_px "$1"))) $((Y + $(_answers_py "$2"))); }
+    # Waits for the frame that shows it: the pixel as wanted (on a busy
+    # machine the repaint may take a while).
+    _answers_expect()
+    {
+        gui_until 15 gui_window_looks "$wid" "$(_answers_px "$1")" "$(_answers_py "$2")" "$3" || fail "$4 at $GUI_MISS"
+    }
 
-    _answers_snap
     # Every hit area lies inside the client area and answers the pointer:
     # name | centre x, y | probe x, y (tenths of units) | idle | hovered
     areas=(
@@ -336,26 +377,20 @@ gui_expect_view_answers()
         read -r cx cy <<< "$centre"
         read -r sx sy <<< "$spot"
         ((X + $(_answers_px "$cx") < X + w && Y + $(_answers_py "$cy") < Y + h)) || fail "$name lies outside the client area"
-        gui_expect_pixel "$shot" "$(_answers_px "$sx")" "$(_answers_py "$sy")" "$idle" "$name, idle"
+        _answers_expect "$sx" "$sy" "$idle" "$name, idle"
         _answers_at "$cx" "$cy"
-        _answers_snap
-        _answers_probe "$sx" "$sy" "$lit" "$name, under the pointer"
+        _answers_expect "$sx" "$sy" "$lit" "$name, under the pointer"
     done
 
     # SELECT ALL lights only while pressed (probed beside its text, clear of
     # its rounded corners at any size); then INSTALL installs every format.
     _answers_at 880 245
     xdotool mousedown 1
-    sleep 0.3
-    _answers_snap
+    _answers_expect 807 245 86cf7a "SELECT ALL, pressed"
     xdotool mouseup 1
-    _answers_probe 807 245 86cf7a "SELECT ALL, pressed"
     _answers_at 910 785
     xdotool click 1
-    for _ in $(seq 50); do
-        [[ -d "$GUI_HOME/.vst3/Pellum.vst3" && -f "$GUI_HOME/.clap/Pellum.clap" && -d "$GUI_HOME/.lv2/Pellum.lv2" ]] && break
-        sleep 0.1
-    done
+    gui_until 30 eval '[[ -d "$GUI_HOME/.vst3/Pellum.vst3" && -f "$GUI_HOME/.clap/Pellum.clap" && -d "$GUI_HOME/.lv2/Pellum.lv2" ]]' || true
     for bundle in .vst3/Pellum.vst3 .clap/Pellum.clap .lv2/Pellum.lv2; do
         [[ -e "$GUI_HOME/$bundle" ]] || fail "INSTALL did not install $bundle"
     done
@@ -628,9 +663,13 @@ pixel() { gui_pixel "$SHOT" "$1" "$2"; }
 # Succeeds when pixel (x, y) of the last snapshot is within 3 per channel of #RRGGBB.
 looks() { gui_looks "$SHOT" "$@"; }
 
+# The program done with the input sent so far, and a display tick after
+# that, when what it handled is drawn: two pings answered in turn.
+settle() { gui_sync_input "$WID" 2; }
+
 # Pointer moves, in view coordinates.
-point() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep "${3:-0.3}"; }
-click() { point "$1" "$2" 0.2; xdotool click 1; sleep 0.3; }
+point() { xdotool mousemove $((X + $1)) $((Y + $2)); settle; }
+click() { point "$1" "$2"; xdotool click 1; settle; }
 # The pointer rests on plain background inside the window, over no control,
 # so that nothing is hovered and key presses still reach the window.
 rest() { point 450 380; }
@@ -676,7 +715,7 @@ expect_rows()
     local want="$1"
     shift
     local fmt got=""
-    for _ in $(seq 20); do
+    for _ in $(seq 60); do
         rest
         snap
         got=""
@@ -743,11 +782,12 @@ run_install()
     echo "$colour"
 }
 
-# The colour of the card that the action just taken shows (none after 4 s).
+# The colour of the card that the action just taken shows (none after 100
+# looks, 10 s or more).
 await_card()
 {
     local colour=none
-    for _ in $(seq 40); do
+    for _ in $(seq 100); do
         snap
         colour="$(card_colour)"
         [[ "$colour" != none ]] && break
@@ -777,7 +817,7 @@ bundle_matches_archive()
 # Waits until no card is left in the middle of the view.
 wait_card_gone()
 {
-    for _ in $(seq 40); do
+    for _ in $(seq 120); do
         snap
         [[ "$(card_colour)" == none ]] && return 0
         sleep 0.25

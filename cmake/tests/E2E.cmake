@@ -12,11 +12,11 @@ ot_add_test(e2e.flow LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/flow_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}/tests/hosts/check_hosts.sh")
 
 # The bundles installed through the window equal the archives byte for byte.
-ot_add_test(e2e.bytes LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
+ot_add_test(e2e.bytes LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/bytes_test.sh" "$<TARGET_FILE:ot_installer>" "${OT_PAYLOAD_ARCHIVE_DIR}")
 
 # Keyboard alone: install, uninstall, panels, the focus ring.
-ot_add_test(e2e.keyboard LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+ot_add_test(e2e.keyboard LABEL e2e TIMEOUT 480 SERIAL ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/keyboard_test.sh" "$<TARGET_FILE:ot_installer>" "${OT_PAYLOAD_ARCHIVE_DIR}")
 
 # Screen readers: the window over the accessibility bus.
@@ -26,13 +26,13 @@ ot_add_test(e2e.access.hidden LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_
     COMMAND "${ot_e2e}/access_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}" hidden)
 
 foreach(name panels resize hints)
-    ot_add_test(e2e.${name} LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
+    ot_add_test(e2e.${name} LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
         COMMAND "${ot_e2e}/${name}_test.sh" "$<TARGET_FILE:ot_installer>")
 endforeach()
 
 # Installs that fail, one case per test; the payload archives only size the
 # full disk. Cases that need root (immutable flag, tmpfs mount) skip without it.
 foreach(fault immutable folder_is_file disk_full first_fails last_fails uninstall_absent)
-    ot_add_test(e2e.fault.${fault} LABEL e2e TIMEOUT 120 SERIAL ENVIRONMENT ${ot_e2e_env}
+    ot_add_test(e2e.fault.${fault} LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
         COMMAND "${ot_e2e}/fault_test.sh" "$<TARGET_FILE:ot_installer>" ${fault} "${OT_PAYLOAD_ARCHIVE_DIR}")
 endforeach()

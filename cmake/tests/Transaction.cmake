@@ -8,6 +8,12 @@ set(ot_tx "${CMAKE_SOURCE_DIR}/tests/transaction")
 set(ot_tx_env "OT_ENGINE_TOOL=$<TARGET_FILE:ot_engine_tool>" "OT_INSTALL_TOOL=$<TARGET_FILE:ot_install_tool>")
 
 add_executable(ot_power_cut tests/transaction/power_cut.c)
+# statx without the mount-root attribute, preloaded into the engine tool.
+add_library(ot_no_mount_root MODULE tests/transaction/no_mount_root.c)
+target_link_libraries(ot_no_mount_root PRIVATE ${CMAKE_DL_LIBS})
+# Stops the engine tool right before its first exchange, preloaded.
+add_library(ot_stop_before_exchange MODULE tests/transaction/stop_before_exchange.c)
+target_link_libraries(ot_stop_before_exchange PRIVATE ${CMAKE_DL_LIBS})
 
 # The sweeps fail system calls of the whole process, the sanitizers' own
 # included (their exit-time checks abort on a failed read): not under them.
@@ -24,9 +30,14 @@ endif()
 ot_add_test(transaction.power_cut LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>")
 ot_add_test(transaction.bind_mount LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
+    "OT_NO_MOUNT_ROOT=$<TARGET_FILE:ot_no_mount_root>"
     COMMAND "${ot_tx}/bind_mount_test.sh")
 ot_add_test(transaction.two_instances LABEL transaction TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/two_instances_test.sh" 20)
+# The old bundle made unremovable between the check and the exchange.
+ot_add_test(transaction.late_change LABEL transaction TIMEOUT 120 ENVIRONMENT ${ot_tx_env}
+    "OT_STOP_BEFORE_EXCHANGE=$<TARGET_FILE:ot_stop_before_exchange>"
+    COMMAND "${ot_tx}/late_change_test.sh")
 
 # Untidy machines: other users' files, a stuck second instance, overlayfs and
 # a FUSE file system. The mounts and other users need root (skipped without).

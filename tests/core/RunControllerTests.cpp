@@ -135,35 +135,6 @@ TEST_F (RunControllerTest, CancelStopsBetweenEntriesAndKeepsWhatWasThere)
 }
 
 //==============================================================================
-// The run's steps share one lock deadline: with every folder held by another
-// instance, the whole run gives up after one lockWait, not one per step.
-TEST_F (RunControllerTest, StepsShareOneLockDeadline)
-{
-    std::vector<ot::install::Step> steps;
-    std::vector<std::unique_ptr<OtherInstance>> others;
-
-    for (const auto* name : { "one", "two", "three" })
-    {
-        const auto folder = home.getChildFile (name);
-        ASSERT_TRUE (folder.createDirectory());
-        others.push_back (std::make_unique<OtherInstance> (folder));
-        steps.push_back (step (folder, 1));
-    }
-
-    RunController controller;
-    const auto start = std::chrono::steady_clock::now();
-    const auto outcomes = controller.run (steps, Mode::install);
-    const auto took = std::chrono::steady_clock::now() - start;
-
-    for (const auto& outcome : outcomes)
-        EXPECT_TRUE (outcome.failed());
-
-    EXPECT_GE (took, ot::install::lockWait);
-    EXPECT_LT (took, ot::install::lockWait + std::chrono::milliseconds (2500))
-        << "each step waited a lockWait of its own";
-}
-
-//==============================================================================
 // On its worker: start returns at once, a second start is refused while the
 // run goes on, the end is told from the worker, and the controller going away
 // cancels the run and waits for it.

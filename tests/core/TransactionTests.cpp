@@ -4,11 +4,14 @@
 // real processes are the shell tests' (tests/transaction).
 
 #include "EngineTestSupport.h"
+#include "run/RunController.h"
 #include "core/TrashCollector.h"
 
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace enginetest;
@@ -402,4 +405,128 @@ TEST_F (Transaction, AStuckInstanceHoldsAStepUpUntilItsDeadlineOnly)
         EXPECT_LT (took, std::chrono::milliseconds (3000));
         EXPECT_EQ (snapshot (folder), before);
     }
+}
+
+// Other instances that hold all three folders and never let go: a whole run
+// of three steps gives up after five seconds, the time the window may hang
+// at most, and changes nothing.
+TEST_F (Transaction, AWholeRunWaitsFiveSecondsAtMostForOtherInstances)
+{
+    std::vector<ot::install::Step> steps;
+    std::vector<std::unique_ptr<OtherInstance>> others;
+    const juce::File folders[] = { home.getChildFile (".vst3"), home.getChildFile (".clap"),
+                                   home.getChildFile (".lv2") };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (folders[i].createDirectory().wasOk());
+        steps.push_back (step (folders[i], i));
+        others.push_back (std::make_unique<OtherInstance> (folders[i]));
+    }
+
+    const auto before = snapshot (home);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto outcomes = ot::run::RunController().run (steps, Mode::install);
+    const auto took = Clock::now() - start;
+
+    EXPECT_FALSE (Engine::allSucceeded (outcomes));
+    EXPECT_GE (took, std::chrono::milliseconds (5000));
+    // The deadline's own polling adds milliseconds; the rest covers a busy
+    // machine.
+    EXPECT_LT (took, std::chrono::milliseconds (7000));
+    EXPECT_EQ (snapshot (home), before);
+}
+
+// Names that are not this bundle's own leftovers stay, whatever the steps
+// and the recovery do: another bundle's staging and trash folders (of the
+// same length as ours), and ours with a suffix of another length.
+TEST_F (Transaction, OnlyThisBundlesOwnLeftoversAreTouched)
+{
+    const auto folder = home.getChildFile (".vst3");
+    makeBundle (folder.getChildFile ("Pellum.vst3"), "installed");
+    const char* foreign[] = { ".Pellum.clap.staging-Ab12Cd", ".Pellum.clap.trash-Ab12Cd", ".Pellum.vst3.trash-toolong",
+                              ".Pellum.vst3.trash-Ab12C", ".Pellum.vst3Xstaging-Ab12Cd" };
+
+    for (const auto* name : foreign)
+        makeBundle (folder.getChildFile (name).getChildFile ("new"), name);
+
+    const auto others = [&]
+    {
+        juce::StringArray all;
+        for (const auto* name : foreign)
+            all.addArray (snapshot (folder.getChildFile (name)));
+        return all;
+    };
+    const auto before = others();
+
+    EXPECT_TRUE (Engine::recover (folder, "Pellum.vst3").wasOk());
+    EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::install).wasOk());
+    EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::uninstall).wasOk());
+    EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+
+    EXPECT_EQ (others(), before);
+    for (const auto* name : foreign)
+        EXPECT_TRUE (folder.getChildFile (name).getChildFile ("new").isDirectory()) << name;
+}
+
+// A bundle name is one entry of the format folder: a name that reaches
+// elsewhere is refused, and nothing anywhere changes.
+TEST_F (Transaction, ABundleNameThatLeavesTheFolderIsRefused)
+{
+    const auto folder = home.getChildFile (".vst3");
+    makeBundle (folder.getChildFile ("sub/Pellum.vst3"), "elsewhere");
+    makeBundle (home.getChildFile ("Pellum.vst3"), "above");
+    // Where such a name's staging folder would go, so that a step that took
+    // the name could get as far as moving the bundle.
+    ASSERT_TRUE (folder.getChildFile (".sub").createDirectory().wasOk());
+    ASSERT_TRUE (folder.getChildFile ("...").createDirectory().wasOk());
+    const auto before = snapshot (home);
+
+    for (const auto* name : { "sub/Pellum.vst3", "../Pellum.vst3", "/Pellum.vst3" })
+    {
+        SCOPED_TRACE (name);
+        auto s = step (folder, 0);
+        s.bundleName = name;
+
+        EXPECT_FALSE (Engine::runStep (s, Mode::uninstall).wasOk());
+        EXPECT_FALSE (Engine::runStep (s, Mode::install).wasOk());
+        EXPECT_FALSE (Engine::recover (folder, name).wasOk());
+        EXPECT_EQ (snapshot (home), before);
+    }
+}
+
+// The collector asked to stop (the window closes) stops between two
+// leftovers: it does not delete the rest of a large trash first.
+TEST_F (Transaction, TheTrashCollectorStopsWhenAsked)
+{
+    const auto folder = home.getChildFile (".vst3");
+    const auto trash = folder.getChildFile (".Pellum.vst3.trash-Ab12Cd");
+    constexpr int count = 4000;
+
+    ASSERT_TRUE (trash.createDirectory().wasOk());
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto leftover = trash.getChildFile ("leftover-" + juce::String (i)).getFullPathName();
+        ASSERT_EQ (::mkdir (leftover.toRawUTF8(), 0700), 0);
+        ASSERT_TRUE (::close (::creat ((leftover + "/file").toRawUTF8(), 0600)) == 0);
+    }
+
+    const auto left = [&] { return namesIn (trash, "*").size(); };
+
+    {
+        ot::install::TrashCollector collector;
+        collector.collect ({ { folder, "Pellum.vst3" } });
+
+        // Under way: the first leftovers are gone.
+        for (int i = 0; i < 6000 && left() == count; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        ASSERT_LT (left(), count);
+    }
+
+    EXPECT_GT (left(), 0);
 }

@@ -50,6 +50,16 @@ def on_event(event):
 
 pyatspi.Registry.registerEventListener(on_event, "object:children-changed")
 
+# What a reader that follows announcements says at once: the text only.
+announcements = []
+
+
+def on_announcement(event):
+    announcements.append(str(event.any_data))
+
+
+pyatspi.Registry.registerEventListener(on_announcement, "object:announcement")
+
 
 def application():
     desktop = pyatspi.Registry.getDesktop(0)
@@ -135,6 +145,7 @@ until("all rows checked after SELECT ALL", lambda: all(row_state(f)[0] for f, _,
 print("click on SELECT ALL: every row checked")
 
 events.clear()
+announcements.clear()
 click(buttons["INSTALL"], "INSTALL")
 until("every bundle installed", lambda: all(os.path.exists(bundle(f)) for f, _, _ in formats), 30)
 announced = until("the card's announcement",
@@ -143,6 +154,10 @@ announced = until("the card's announcement",
 if announced[0][2] != "Operation Successful!":
     fail("the card announced '%s', want 'Operation Successful!'" % announced[0][2])
 print("click on INSTALL: bundles installed, card announced '%s'" % announced[0][2])
+said = until("the card's text said as an announcement", lambda: list(announcements))
+if said[0] != "Operation Successful!":
+    fail("the announcement said '%s', want 'Operation Successful!'" % said[0])
+print("announcement: '%s'" % said[0])
 until("rows unchecked and 'installed' after the run",
       lambda: all(row_state(f) == (False, "installed") for f, _, _ in formats))
 print("rows after the run: unchecked, 'installed'")

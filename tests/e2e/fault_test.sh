@@ -124,7 +124,7 @@ uninstall_absent)
     select_only VST3
     undo+=("xdotool keyup shift")
     xdotool keydown shift
-    sleep 0.3
+    settle
     card="$(run_install)"
     xdotool keyup shift
     [[ "$card" == green ]] || fail "$kase: $card card, want green"

@@ -51,7 +51,7 @@ wait_card_gone
 rest; snap "$GUI_HOME/no-shift.png"
 undo+=("xdotool keyup shift")
 xdotool keydown shift
-sleep 0.4
+settle
 snap "$GUI_HOME/shift.png"
 convert "$GUI_HOME/no-shift.png" -crop "${caption[2]}x${caption[3]}+${caption[0]}+${caption[1]}" +repage "$GUI_HOME/caption-a.png"
 convert "$GUI_HOME/shift.png" -crop "${caption[2]}x${caption[3]}+${caption[0]}+${caption[1]}" +repage "$GUI_HOME/caption-b.png"

@@ -11,18 +11,18 @@ e2e_launch
 
 read -r -a hint_line <<< "${area[label]}"
 
-# expect_hint <control> <text>: OCR can take a moment to see a fresh repaint,
-# so a wrong reading is retried once before it counts.
+# expect_hint <control> <text>: the line is read off the frame drawn after
+# the pointer came to rest (settle); a wrong reading is tried again from
+# rest, three times in all, before it counts.
 expect_hint()
 {
     local control="$1" want="$2" got=""
-    for _ in 1 2; do
+    for _ in 1 2 3; do
         hover "$control"
         snap
         got="$(gui_ocr "$SHOT" "${hint_line[@]}")"
         [[ "$(squash "$got")" == "$(squash "$want")" ]] && { echo "ok    $control: $got"; return 0; }
         rest
-        sleep 0.5
     done
     fail "hint for $control reads '$got', want '$want'"
 }

@@ -20,9 +20,10 @@ gui_start_openbox
 xdotool mousemove 1270 1010
 WID="$(gui_start "$EXE")"
 e2e_where
-sleep 0.5
 
-key() { xdotool key "$@"; sleep 0.4; }
+# A key, and the program done with it (the frame it draws is waited for by
+# each check).
+key() { xdotool key "$@"; gui_sync_input "$WID"; }
 
 # The ring lies in the unit (6 pixels) around a hit area: probe 3 pixels
 # left of its left edge and above its top edge, at the middle.
@@ -47,9 +48,16 @@ rings()
 expect_ring()
 {
     local got
-    got="$(rings)"
-    [[ "$got" == "$1" ]] || fail "$2: ring on '$got', want '$1'"
+    for _ in $(seq 60); do
+        got="$(rings)"
+        [[ "$got" == "$1" ]] && return 0
+        sleep 0.1
+    done
+    fail "$2: ring on '$got', want '$1'"
 }
+
+# Waits up to 15 s for a check on a fresh snapshot to hold.
+shows() { gui_until 15 eval "snap; $1"; }
 
 # The window has the keyboard: the desktop gave it the focus when it opened.
 focused="$(xdotool getwindowfocus)"
@@ -59,8 +67,7 @@ expect_ring "" "at start, before any key"
 
 # Space presses the focused control: the first row.
 key space
-snap
-row_selected VST3 || fail "Space at start did not select the VST3 row"
+shows 'row_selected VST3' || fail "Space at start did not select the VST3 row"
 expect_ring "VST3" "after Space at start"
 
 # Tab walks the view in reading order, and round; Shift+Tab walks back.
@@ -89,8 +96,7 @@ key space
 key Tab
 key Tab
 expect_ring "INSTALL" "before the install"
-snap
-row_selected VST3 && row_selected LV2 && ! row_selected CLAP || fail "want VST3 and LV2 selected before INSTALL"
+shows 'row_selected VST3 && row_selected LV2 && ! row_selected CLAP' || fail "want VST3 and LV2 selected before INSTALL"
 key Return
 card="$(await_card)"
 [[ "$card" == green ]] || fail "Return on INSTALL: $card card, want green"
@@ -109,7 +115,7 @@ key space
 for _ in 1 2 3 4; do key Tab; done
 expect_ring "INSTALL" "four Tab from VST3"
 key shift+Return
-for _ in $(seq 40); do
+for _ in $(seq 200); do
     [[ ! -e "$GUI_HOME/${folder_of[VST3]}/${bundle_of[VST3]}" ]] && break
     sleep 0.1
 done
@@ -130,33 +136,33 @@ close_ring() { snap; looks 525 33 0094d8 && looks 552 6 0094d8; }
 key Tab
 expect_ring "EULA" "Tab from INSTALL"
 key Return
-view_shown && fail "Return on EULA did not open the licence page"
+shows '! view_shown' || fail "Return on EULA did not open the licence page"
+shows 'close_ring' || fail "the licence page's close control has no ring"
 title="$(gui_ocr "$SHOT" 20 10 320 34)"
 [[ "$(squash "$title")" == licenseagreement ]] || fail "licence page title reads '$title'"
-close_ring || fail "the licence page's close control has no ring"
 key Tab
-close_ring && fail "Tab on the licence page left the ring on the close control"
+shows '! close_ring' || fail "Tab on the licence page left the ring on the close control"
 key Tab
-close_ring || fail "two Tabs on the licence page did not come back to its close control"
+shows 'close_ring' || fail "two Tabs on the licence page did not come back to its close control"
 key Escape
-view_shown || fail "Escape did not close the licence page"
+shows 'view_shown' || fail "Escape did not close the licence page"
 expect_ring "EULA" "after Escape on the licence page"
 echo "licence page: opened by Return, Tab kept on it, closed by Escape, focus back on EULA"
 
 for _ in 1 2 3; do key Tab; done
 key space
-view_shown && fail "Space on SUPPORT did not open the support page"
+shows '! view_shown' || fail "Space on SUPPORT did not open the support page"
+shows 'close_ring' || fail "the support page's close control has no ring"
 heading="$(gui_ocr "$SHOT" 56 56 200 32)"
 [[ "$(squash "$heading")" == discord ]] || fail "support page first heading reads '$heading'"
-close_ring || fail "the support page's close control has no ring"
 for _ in 1 2; do
     key Tab
-    close_ring && fail "Tab on the support page left the ring on the close control"
+    shows '! close_ring' || fail "Tab on the support page left the ring on the close control"
 done
 key Tab
-close_ring || fail "three Tabs on the support page did not come back to its close control"
+shows 'close_ring' || fail "three Tabs on the support page did not come back to its close control"
 key Escape
-view_shown || fail "Escape did not close the support page"
+shows 'view_shown' || fail "Escape did not close the support page"
 expect_ring "SUPPORT" "after Escape on the support page"
 echo "support page: opened by Space, Tab kept on it, closed by Escape, focus back on SUPPORT"
 
@@ -164,7 +170,7 @@ echo "support page: opened by Space, Tab kept on it, closed by Escape, focus bac
 # brings it back.
 click 450 380
 xdotool mousemove 1270 1010
-sleep 0.3
+gui_sync_input "$WID"
 expect_ring "" "after a pointer click"
 key Tab
 expect_ring "VST3" "Tab after the click"

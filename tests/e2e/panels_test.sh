@@ -29,8 +29,8 @@ text="$(tesseract "$GUI_HOME/text-top.png" - 2>/dev/null | tr -s ' \n' ' ')"
 grep -qi "orvane tessik" <<< "$text" || fail "licence text does not name the licensor: $text"
 
 point 300 300
-for _ in 1 2 3 4 5 6 7 8; do xdotool click 5; sleep 0.05; done
-sleep 0.4
+for _ in 1 2 3 4 5 6 7 8; do xdotool click 5; done
+settle
 rest; snap
 convert "$SHOT" -crop 552x480+24+72 +repage "$GUI_HOME/text-scrolled.png"
 moved="$(compare -metric AE "$GUI_HOME/text-top.png" "$GUI_HOME/text-scrolled.png" null: 2>&1 || true)"

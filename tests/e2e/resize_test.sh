@@ -16,7 +16,6 @@ e2e_launch
 
 # Somewhere with room below and to the right for the drag.
 xdotool windowmove --sync "$WID" 40 40 >/dev/null 2>&1 || true
-sleep 0.3
 
 frame="$(xwininfo -id "$WID" -tree | awk '/Parent window id/ {print $4}')"
 eval "$(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {print "fx=" $4} /Absolute upper-left Y/ {print "fy=" $4}
@@ -35,9 +34,8 @@ for step in $(seq 1 10); do
     sleep 0.1
 done
 xdotool mouseup 1
-sleep 0.5
 
-size="$(gui_wait_square "$WID")" || fail "window oblong after the drag: $size"
+size="$(gui_wait_square "$WID" 600x600)" || fail "window oblong after the drag: $size"
 side="${size%x*}"
 ((side >= 780 && side <= 820)) || fail "after a 200-pixel drag the window is $size, want about 800x800"
 echo "drag: window now $size"

@@ -58,7 +58,7 @@ case "$mode" in
 properties)
     "$client" startup-listener "$GUI_STATE/startup" &
     gui_pids+=($!)
-    gui_until 5 grep -q listening "$GUI_STATE/startup" 2>/dev/null || fail "the startup listener did not start"
+    gui_until 20 grep -q listening "$GUI_STATE/startup" 2>/dev/null || fail "the startup listener did not start"
 
     id='desktop-test "launcher" \1_TIME42'
     wid="$(start_with "DESKTOP_STARTUP_ID=$id")"
@@ -68,15 +68,15 @@ properties)
     name="$(xprop -id "$wid" _NET_WM_NAME)"
     [[ "$name" == '_NET_WM_NAME(UTF8_STRING) = "ot_installer"' ]] || fail "$name"
 
-    "$client" ping "$wid" >/dev/null || fail "the ping was not answered to the root window"
+    "$client" ping "$wid" --as-wm >/dev/null || fail "the ping was not answered to the root window"
 
     # The message as the startup-notification format quotes the id.
     want='remove: ID="desktop-test \"launcher\" \\1_TIME42"'
-    gui_until 5 grep -qxF "$want" "$GUI_STATE/startup" || fail "no '$want' in: $(cat "$GUI_STATE/startup")"
+    gui_until 20 grep -qxF "$want" "$GUI_STATE/startup" || fail "no '$want' in: $(cat "$GUI_STATE/startup")"
     [[ "$(grep -c '^remove:' "$GUI_STATE/startup")" == 1 ]] || fail "messages: $(cat "$GUI_STATE/startup")"
 
     # The icon comes after the first frame.
-    gui_until 5 eval '"$client" icon "$wid" > "$GUI_STATE/icon" 2>/dev/null' || fail "no _NET_WM_ICON"
+    gui_until 20 eval '"$client" icon "$wid" > "$GUI_STATE/icon" 2>/dev/null' || fail "no _NET_WM_ICON"
     sizes="$(awk '{printf "%s ", $1}' "$GUI_STATE/icon")"
     [[ "$sizes" == "16 32 48 64 128 " ]] || fail "icon sizes: $sizes"
     coverage="$(convert "$art" -alpha extract -format '%[fx:mean]' info:)"
@@ -121,7 +121,9 @@ monitors)
             read -r left right <<< "$edges"
             xdotool mousemove "$x" "$y"
             wid="$(gui_start "$exe")"
-            geometry="$(gui_geometry "$wid")"
+            # Where it stays, not where it passes: a window manager that
+            # honours an older position moves it after the first frame.
+            geometry="$(gui_settled_geometry "$wid")" || fail "$wm, pointer at $pointer: the window never settled"
             [[ "$geometry" =~ ^([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || fail "geometry $geometry"
             w="${BASH_REMATCH[1]}" h="${BASH_REMATCH[2]}" gx="${BASH_REMATCH[3]}"
             [[ "${w}x$h" == 600x600 ]] || fail "$wm, pointer at $pointer: window is ${w}x$h"
@@ -131,6 +133,14 @@ monitors)
             # Centred on it: the same room on both sides, within the frame.
             room=$(((gx - left) - (right - gx - w)))
             ((room >= -4 && room <= 4)) || fail "$wm, pointer at $pointer: window at $geometry is not centred"
+            # The position the window manager is told is where the frame is.
+            gy="${BASH_REMATCH[4]}" fl=0 ft=0
+            if [[ "$wm" == openbox ]]; then
+                read -r fl _ ft _ <<< "$(xprop -id "$wid" _NET_FRAME_EXTENTS | tr -cs '0-9' ' ')"
+            fi
+            told="$(xprop -id "$wid" WM_NORMAL_HINTS | sed -n 's/.*user specified location: \(-\?[0-9]*\), \(-\?[0-9]*\).*/\1 \2/p')"
+            [[ "$told" == "$((gx - fl)) $((gy - ft))" ]] \
+                || fail "$wm, pointer at $pointer: the hints say ${told:-no position}, the frame is at $((gx - fl)) $((gy - ft))"
             placed=$((placed + 1))
             stop_last
         done
@@ -144,7 +154,7 @@ small)
     gui_start_openbox
     "$client" dock 32 > "$GUI_STATE/dock" &
     gui_pids+=($!)
-    gui_until 5 eval '[[ "$(xprop -root _NET_WORKAREA)" == *"0, 0, 1024, 568"* ]]' \
+    gui_until 20 eval '[[ "$(xprop -root _NET_WORKAREA)" == *"0, 0, 1024, 568"* ]]' \
         || fail "the dock reserved no strut: $(xprop -root _NET_WORKAREA)"
 
     xdotool mousemove 500 300
@@ -162,7 +172,6 @@ small)
     echo "small: $geometry, frame $fl $fr $ft $fb"
 
     xdotool mousemove 1000 590
-    sleep 0.3
     gui_expect_view_answers "$wid" 0 0 "$w" "$w" "$h"
     echo "small: every control answers"
     ;;

@@ -28,9 +28,11 @@ export PATH="$stubs:$PATH"
 wid="$(gui_start "$exe")"
 pid="$(gui_last_pid)"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.2; }
-click() { at "$1" "$2"; xdotool click 1; sleep 0.2; }
-rest() { at 450 380; sleep 0.2; }
+# The program done with the input so far, and a display tick after that.
+settle() { gui_sync_input "$wid" 2; }
+at() { xdotool mousemove $((X + $1)) $((Y + $2)); settle; }
+click() { at "$1" "$2"; xdotool click 1; settle; }
+rest() { at 450 380; }
 
 # The hint line empties once the pointer leaves a link: leave it empty first.
 at 192 471
@@ -51,7 +53,7 @@ changed="$(compare -metric AE -fuzz 2% "$GUI_HOME/before.png" "$GUI_HOME/after.p
 [[ "$changed" == 0 ]] || fail "$changed pixels changed after clicks on links that cannot be opened"
 
 # Every click ran the opener once, with the link as its only argument.
-for _ in $(seq 40); do
+for _ in $(seq 200); do
     (($(wc -l < "$GUI_STATE/opened" 2>/dev/null || echo 0) >= 10)) && break
     sleep 0.1
 done
@@ -66,16 +68,17 @@ website="1|https://orvanetessik.com/plugins/pellum"
 click 261 471
 click 90 120
 click 90 240
-for _ in $(seq 40); do
+for _ in $(seq 200); do
     (($(wc -l < "$GUI_STATE/opened") >= 12)) && break
     sleep 0.1
 done
 grep -qxF "1|https://discord.gg/orvanetessik" "$GUI_STATE/opened" || fail "DISCORD: $(tail -2 "$GUI_STATE/opened")"
 grep -qxF "1|mailto:support@orvanetessik.com" "$GUI_STATE/opened" || fail "MAIL: $(tail -2 "$GUI_STATE/opened")"
 
-sleep 2
-zombies="$(ps --ppid "$pid" -o pid=,stat=,args= | awk '$2 ~ /^Z/' || true)"
-[[ -z "$zombies" ]] || fail "zombie children after 2 s: $zombies"
+# Every opener run has ended and been reaped: no child is a zombie, and
+# none is one of the stubs still running.
+zombies() { ps --ppid "$pid" -o pid=,stat=,args= | awk -v stubs="$stubs" '$2 ~ /^Z/ || index($0, stubs)' || true; }
+gui_until 20 eval '[[ -z "$(zombies)" ]]' || fail "children not reaped after 20 s: $(zombies)"
 kill -0 "$pid" || fail "the program died"
 echo "children now: $(ps --ppid "$pid" -o pid=,stat=,args= | wc -l)"
 kill "$pid"
@@ -117,7 +120,7 @@ rest
 gui_shot "$wid" "$GUI_HOME/after2.png"
 changed="$(compare -metric AE -fuzz 2% "$GUI_HOME/before2.png" "$GUI_HOME/after2.png" null: 2>&1 || true)"
 [[ "$changed" == 0 ]] || fail "$changed pixels changed after clicks taken by a browser"
-for _ in $(seq 40); do
+for _ in $(seq 200); do
     (($(wc -l < "$GUI_STATE/browsed" 2>/dev/null || echo 0) >= 3)) && break
     sleep 0.1
 done
@@ -126,9 +129,7 @@ done
 [[ "$(grep -cxF "firefox|unset|$website" "$GUI_STATE/browsed")" == 1 ]] \
     || fail "WEBSITE without xdg-open: $(cat "$GUI_STATE/browsed" 2>/dev/null)"
 [[ "$(wc -l < "$GUI_STATE/browsed")" == 3 ]] || fail "browser calls: $(cat "$GUI_STATE/browsed")"
-sleep 1
-zombies="$(ps --ppid "$pid" -o pid=,stat=,args= | awk '$2 ~ /^Z/' || true)"
-[[ -z "$zombies" ]] || fail "zombie children after browser runs: $zombies"
+gui_until 20 eval '[[ -z "$(zombies)" ]]' || fail "children not reaped after the browser runs: $(zombies)"
 kill -0 "$pid" || fail "the program died"
 
 echo "links test: ok"

@@ -16,12 +16,15 @@ mkdir -p "$GUI_HOME/.vst3/$OT_PRODUCT_NAME.vst3" # VST3 installed: blue and sele
 xdotool mousemove 1270 1010
 wid="$(gui_start "$exe")"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-sleep 0.3
+# The program done with the input so far, and a display tick after that.
+settle() { gui_sync_input "$wid" 2; }
+gui_until 20 eval "xprop -id $wid _NET_WM_ICON 2>/dev/null | grep -q '= '" || fail "no first frame"
+settle
 
 shot="$GUI_HOME/shot.png"
 snap() { gui_shot "$wid" "$shot"; }
 probe() { gui_expect_pixel "$shot" "$1" "$2" "$3" "$4"; }
-at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.3; }
+at() { xdotool mousemove $((X + $1)) $((Y + $2)); settle; }
 
 # Palette colours as they show over the #111111 background:
 # light2 (#AAA6A6) at 0.1 -> 202020, 0.35 -> 474545, 0.5 -> 5e5c5c,
@@ -56,13 +59,13 @@ read -r last_first first_second empty <<< "$(convert "$shot" -crop 300x27+0+9 +r
 at 54 471
 snap
 probe 28 471 848181 "EULA tile, hovered"
-xdotool mousedown 1; sleep 0.3; snap; xdotool mouseup 1; sleep 0.3
+xdotool mousedown 1; settle; snap; xdotool mouseup 1; settle
 probe 28 471 86cf7a "EULA tile, pressed"
 # That click opened the licence page; close it again.
-at 552 33; xdotool click 1; sleep 0.3
+at 552 33; xdotool click 1; settle
 
 at 528 147
-xdotool mousedown 1; sleep 0.3; snap; xdotool mouseup 1; sleep 0.3
+xdotool mousedown 1; settle; snap; xdotool mouseup 1; settle
 probe 484 147 86cf7a "SELECT ALL, pressed"
 
 # SELECT ALL selected every row: the grey one is outlined now. Hover the
@@ -71,8 +74,8 @@ at 150 185
 snap
 probe 306 210 d3c55f "grey row, selected outline"
 probe 150 185 0094d8 "blue row, hovered"
-at 150 185; xdotool click 1; sleep 0.3
-at 450 380; sleep 0.2; snap
+at 150 185; xdotool click 1; settle
+at 450 380; settle; snap
 probe 24 210 0287c4 "blue row, outline gone after a click"
 
 echo "look test: ok"

@@ -72,8 +72,10 @@ settled_size()
 
 expect_hints "first map"
 
+before="$(gui_origin "$wid")"
 xdotool windowmove "$wid" 60 60
-sleep 0.5
+gui_until 20 eval '[[ "$(gui_origin "$wid")" != "$before" ]]' || fail "the window did not move"
+gui_sync_input "$wid" 2
 expect_hints "after a move"
 
 xdotool windowsize "$wid" 700 700
@@ -82,18 +84,19 @@ size="$(gui_wait_square "$wid")" || fail "oblong after a resize: $size"
 expect_hints "after a resize"
 
 # The framework drops its back buffer after a few idle seconds and sets the
-# bounds again before the next paint.
+# bounds again before the next paint: an idle spell is what this step is
+# about, so it is a time.
 sleep 3.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + 100)) $((Y + 470))
-sleep 0.3
+gui_sync_input "$wid" 2
 xdotool mousemove 1270 1010
-sleep 0.3
+gui_sync_input "$wid" 2
 expect_hints "after an idle spell and a repaint"
 
 # ---- Maximised --------------------------------------------------------------
 click_maximise_button
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     [[ "$(wm_state)" == *MAXIMIZED_VERT* && "$(gui_size "$wid")" != 700x700 ]] && break
     sleep 0.1
 done
@@ -111,14 +114,14 @@ ox=$(((w - side) / 2)) oy=$(((h - side) / 2))
 # A place in the view, given in tenths of units, as client-area pixels.
 px() { echo $((ox + side * $1 / 1000)); }
 py() { echo $((oy + side * $1 / 1000)); }
-at() { xdotool mousemove $((X + $(px "$1"))) $((Y + $(py "$2"))); sleep 0.3; }
+at() { xdotool mousemove $((X + $(px "$1"))) $((Y + $(py "$2"))); gui_sync_input "$wid" 2; }
 snap() { gui_shot "$wid" "$shot"; }
 probe() { gui_expect_pixel "$shot" "$(px "$1")" "$(py "$2")" "$3" "$4"; }
 
 # After a new size the frame is drawn in pieces: wait for the whole of it.
 settled_frame()
 {
-    gui_until 5 gui_window_looks "$wid" "$(px 500)" "$(py 5)" 0094d8 "$(px 867)" "$(py 785)" 5e5c5c \
+    gui_until 20 gui_window_looks "$wid" "$(px 500)" "$(py 5)" 0094d8 "$(px 867)" "$(py 785)" 5e5c5c \
         $((w - 1 - ox / 2)) $((h / 2)) 323e44 || true
     snap
 }
@@ -141,7 +144,7 @@ echo "maximised: nine hit areas answer, and the install ran"
 
 # ---- Restored -----------------------------------------------------------------
 click_maximise_button
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     [[ "$(wm_state)" != *MAXIMIZED* ]] && break
     sleep 0.1
 done
@@ -152,7 +155,7 @@ expect_hints "restored"
 
 # ---- Full screen, asked of the window manager, and back -------------------------
 wmctrl -i -r "$wid" -b add,fullscreen
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     [[ "$(wm_state)" == *FULLSCREEN* && "$(gui_size "$wid")" != 700x700 ]] && break
     sleep 0.1
 done
@@ -169,7 +172,7 @@ gui_expect_pixel "$shot" $((w - 1 - ox / 2)) $((h / 2)) 323e44 "window backgroun
 echo "full screen: client area $size, square $side at ($ox, $oy)"
 
 wmctrl -i -r "$wid" -b remove,fullscreen
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     [[ "$(wm_state)" != *FULLSCREEN* ]] && break
     sleep 0.1
 done

@@ -3,7 +3,8 @@
 # on stderr, naming the display it tried, exits with status 1, does not
 # crash and writes nothing (the settings folder exists, so a view that got
 # built would write the settings file there). A Wayland session without
-# DISPLAY is told that an X server is needed; a missing X11 client library
+# DISPLAY is told that an X server is needed (with a DISPLAY that names no
+# server, only that display is blamed); a missing X11 client library
 # is named as such, not mistaken for a missing display.
 # Usage: no_display_test.sh /path/to/ot_installer
 set -euo pipefail
@@ -30,7 +31,7 @@ xauth -q -f "$work/cookie" add "${free_displays[1]}" . "$(od -An -N16 -tx1 /dev/
 Xvfb "${free_displays[1]}" -auth "$work/cookie" -nolisten tcp >/dev/null 2>&1 &
 refusing=$!
 trap 'kill "$refusing" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
+for _ in $(seq 200); do
     [[ -e "/tmp/.X11-unix/X${free_displays[1]#:}" ]] && break
     sleep 0.1
 done
@@ -65,6 +66,7 @@ cases=(
     "access refused|${free_displays[1]}|\"${free_displays[1]}\"|visible|Authorization required|"
     "Wayland only|unset|\":0.0\"|hidden|X server such as Xwayland|wayland-0"
     "Wayland, DISPLAY empty|empty|\":0.0\"|hidden|X server such as Xwayland|wayland-1"
+    "Wayland, DISPLAY names no server|${free_displays[0]}|\"${free_displays[0]}\"|hidden||wayland-0"
     "no libX11|${free_displays[1]}|libX11.so.6|libx11|cannot load libX11.so.6|"
 )
 checked=0
@@ -107,7 +109,9 @@ for entry in "${cases[@]}"; do
     else
         grep -qi "display" "$work/err" || fail "$name: stderr does not say what is missing: $(cat "$work/err")"
     fi
-    if [[ -z "$wayland" ]]; then
+    # A DISPLAY that names a server which is not there is that display's
+    # failure, Wayland session or not.
+    if [[ -z "$wayland" || ( "$display" != unset && "$display" != empty ) ]]; then
         ! grep -qi "wayland" "$work/err" || fail "$name: stderr speaks of Wayland: $(cat "$work/err")"
     fi
     after="$(find "$home" -printf '%p %y %s\n' | sort)"

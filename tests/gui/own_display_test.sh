@@ -4,6 +4,9 @@
 # must create no window there and leave its pointer where it was. The same
 # run with OT_TEST_DISPLAY naming it (asking to watch) must show windows and
 # move the pointer there, which tells that the watch would see a leak.
+# The suite that runs this has just built the tree: test.sh is told not to
+# build again, which would queue behind every other build on the machine
+# (the build lock) and can take minutes on a shared one.
 # Usage: own_display_test.sh /path/to/test.sh
 # Debian's python3-xlib goes with /usr/bin/python3, whatever python3 PATH finds.
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -29,7 +32,7 @@ watched_run()
     watch=$!
     gui_until 10 grep -q ready "$state/ready" || fail "the window watch did not start"
     status=0
-    env OT_SETUP_DONE=1 "$@" "$test_sh" -R '^window\.look$' > "$state/run.log" 2>&1 || status=$?
+    env OT_SETUP_DONE=1 OT_BUILD_DONE=1 "$@" "$test_sh" -R '^window\.look$' > "$state/run.log" 2>&1 || status=$?
     kill -TERM "$watch"
     wait "$watch" || true
     watch=""

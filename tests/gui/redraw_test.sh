@@ -31,7 +31,7 @@ install_all()
     xdotool mousemove $((X + w0 * 880 / 1000)) $((Y + h0 * 245 / 1000)) click 1
     sleep 0.2
     xdotool mousemove $((X + w0 * 910 / 1000)) $((Y + h0 * 785 / 1000)) click 1
-    gui_until 5 test -f "$GUI_HOME/.clap/Pellum.clap" || fail "round $round: INSTALL installed nothing"
+    gui_until 20 test -f "$GUI_HOME/.clap/Pellum.clap" || fail "round $round: INSTALL installed nothing"
     xdotool mousemove 1270 1010
     sleep 0.2
 }
@@ -42,19 +42,19 @@ expect_frame()
 {
     local what="$1" size
     shift
-    for _ in $(seq 50); do
+    for _ in $(seq 200); do
         size="$(gui_size "$wid")"
         sleep 0.1
         [[ "$(gui_size "$wid")" == "$size" ]] && break
     done
-    gui_until 3 gui_window_looks "$wid" "$@" || fail "round $round, $what ($size): frame not redrawn, $GUI_MISS"
+    gui_until 15 gui_window_looks "$wid" "$@" || fail "round $round, $what ($size): frame not redrawn, $GUI_MISS"
 }
 
 done_rounds=0
 for round in $(seq "$rounds"); do
     install_all
     wmctrl -i -r "$wid" -b add,fullscreen
-    gui_until 5 eval '[[ "$(wm_state)" == *FULLSCREEN* ]]' || fail "round $round: not full screen"
+    gui_until 20 eval '[[ "$(wm_state)" == *FULLSCREEN* ]]' || fail "round $round: not full screen"
     read -r w h <<< "$(gui_size "$wid" | tr x ' ')"
     side=$((w < h ? w : h)) ox=$(((w - side) / 2)) oy=$(((h - side) / 2))
     ((w != h)) || fail "round $round: the full screen is square (${w}x$h)"
@@ -63,8 +63,8 @@ for round in $(seq "$rounds"); do
         $((w - 1 - ox / 2)) $((h / 2)) 323e44 $((ox / 2)) $((h / 2)) 323e44
 
     wmctrl -i -r "$wid" -b remove,fullscreen
-    gui_until 5 eval '[[ "$(wm_state)" != *FULLSCREEN* ]]' || fail "round $round: still full screen"
-    gui_until 5 eval '[[ "$(gui_size "$wid")" == "${w0}x$h0" ]]' || fail "round $round: back at $(gui_size "$wid"), want ${w0}x$h0"
+    gui_until 20 eval '[[ "$(wm_state)" != *FULLSCREEN* ]]' || fail "round $round: still full screen"
+    gui_until 20 eval '[[ "$(gui_size "$wid")" == "${w0}x$h0" ]]' || fail "round $round: back at $(gui_size "$wid"), want ${w0}x$h0"
     # Top bar across the whole width, right to the corners.
     expect_frame "restored" 2 2 0094d8 $((w0 - 3)) 2 0094d8 $((w0 / 2)) $((h0 / 2)) 111111
     done_rounds=$((done_rounds + 1))

@@ -18,7 +18,10 @@ if [[ "$wm" == none ]]; then
     xev -root -event substructure > "$GUI_HOME/.events" 2>&1 &
     watcher=$!
     gui_pids+=("$watcher")
-    sleep 0.3
+    # Listening once it sees a window of ours come and go (never mapped).
+    gui_until 20 eval '/usr/bin/python3 -c "from Xlib import display
+d = display.Display(); w = d.screen().root.create_window(0, 0, 1, 1, 0, 0); d.sync(); w.destroy(); d.sync()" 2>/dev/null
+        grep -q CreateNotify "$GUI_HOME/.events"' || fail "the event watch did not start"
 fi
 
 wid="$(gui_start "$exe")"
@@ -47,8 +50,7 @@ size="$(gui_size "$wid")"
 # A resize from outside that breaks the square comes back square, keeping
 # the side that changed most.
 xdotool windowsize "$wid" 800 700
-sleep 0.5
-size="$(gui_wait_square "$wid")" || fail "still oblong after 800x700: $size"
+size="$(gui_wait_square "$wid" "$size")" || fail "still oblong after 800x700: $size"
 if [[ "$wm" == none ]]; then
     [[ "$size" == "800x800" ]] || fail "after 800x700 the window is $size, want 800x800"
 else
@@ -58,8 +60,7 @@ fi
 # A window manager that honours the square hint may square it itself and
 # keep either side.
 xdotool windowsize "$wid" 820 1000
-sleep 0.5
-size="$(gui_wait_square "$wid")" || fail "still oblong after 820x1000: $size"
+size="$(gui_wait_square "$wid" "$size")" || fail "still oblong after 820x1000: $size"
 if [[ "$wm" == none ]]; then
     [[ "$size" == "1000x1000" ]] || fail "after 820x1000 the window is $size, want 1000x1000"
 else
@@ -68,8 +69,7 @@ fi
 
 # Never below 128 by 128.
 xdotool windowsize "$wid" 40 40
-sleep 0.5
-size="$(gui_wait_square "$wid")" || fail "oblong after 40x40: $size"
+size="$(gui_wait_square "$wid" "$size")" || fail "oblong after 40x40: $size"
 (( ${size%x*} >= 128 )) || fail "window shrank to $size"
 
 # A second instance opens its own window; the first one lives on.

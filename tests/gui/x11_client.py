@@ -3,9 +3,16 @@
 
   startup-listener FILE   writes each startup-notification message sent to
                           the root window to FILE, one a line, until killed
-  ping WINDOW             sends WINDOW a _NET_WM_PING as a window manager
-                          does; exits 0 once the answer reaches the root
-                          window's listeners, 1 after 5 s without one
+  ping WINDOW [--as-wm] [--rounds N]
+                          sends WINDOW a _NET_WM_PING as a window manager
+                          does (N times in turn); exits 0 once the answer arrives as EWMH has
+                          it (its window field the root, the rest as sent),
+                          1 after 30 s without one. The program answers as
+                          it reads the ping, so by then it has handled every
+                          event sent before. --as-wm listens as a window
+                          manager does (the root window's
+                          SubstructureRedirectMask alone: no window manager
+                          may run)
   pings WINDOW N MS       sends WINDOW N pings, one every MS ms, listening on
                           the root window as a window manager does; waits
                           2 s after the last, then prints "sent N replies R
@@ -53,10 +60,18 @@ def startup_listener(path):
                 out.write(text.decode("utf-8", "replace") + "\n")
 
 
-def ping(window_id):
+def ping(window_id, as_wm=False, rounds=1):
+    for _ in range(rounds):
+        if ping_once(window_id, as_wm) != 0:
+            return 1
+    return 0
+
+
+def ping_once(window_id, as_wm):
     d = display.Display()
     root = d.screen().root
-    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    root.change_attributes(event_mask=X.SubstructureRedirectMask if as_wm else X.SubstructureNotifyMask)
+    d.sync()
     protocols = d.intern_atom("WM_PROTOCOLS")
     net_wm_ping = d.intern_atom("_NET_WM_PING")
     window = d.create_resource_object("window", window_id)
@@ -65,12 +80,15 @@ def ping(window_id):
                                   data=(32, [net_wm_ping, stamp, window_id, 0, 0]))
     window.send_event(message, event_mask=0)
     d.flush()
-    deadline = time.time() + 5
+    deadline = time.time() + 30
     while time.time() < deadline:
         while d.pending_events():
             e = d.next_event()
             if (e.type == X.ClientMessage and e.client_type == protocols
                     and e.data[1][0] == net_wm_ping and e.data[1][1] == stamp and e.data[1][2] == window_id):
+                if e.window.id != root.id:
+                    print("the answer names window 0x%x, not the root" % e.window.id, file=sys.stderr)
+                    return 1
                 print("pong")
                 return 0
         time.sleep(0.02)
@@ -179,7 +197,8 @@ def main():
     if command == "startup-listener":
         startup_listener(argument)
     elif command == "ping":
-        return ping(int(argument, 0))
+        rounds = int(sys.argv[sys.argv.index("--rounds") + 1]) if "--rounds" in sys.argv else 1
+        return ping(int(argument, 0), "--as-wm" in sys.argv[3:], rounds)
     elif command == "pings":
         return pings(int(argument, 0), int(sys.argv[3]), int(sys.argv[4]))
     elif command == "close":

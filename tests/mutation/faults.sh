@@ -62,3 +62,102 @@ fault run-on-the-caller src/run/RunController.cpp \
     'if (! worker->startThread())' \
     $'worker->run();\n        if (false)' \
     ot_core_tests '^RunControllerTest\.RunsOnItsWorkerAndStopsWhenItGoes$'
+
+# Removability: who may empty a sticky folder.
+fault sticky-folder-owner-refused src/core/FileOps.cpp \
+    'return me != 0 && st.stx_uid != me && parent.stx_uid != me;' \
+    'return me != 0 && st.stx_uid != me;' \
+    ot_engine_tool '^transaction\.other_users$'
+
+fault sticky-entry-owner-refused src/core/FileOps.cpp \
+    'return me != 0 && st.stx_uid != me && parent.stx_uid != me;' \
+    'return me != 0 && parent.stx_uid != me;' \
+    ot_engine_tool '^transaction\.other_users$'
+
+fault no-recheck-after-exchange src/core/InstallEngine.cpp \
+    '[&] { folder.checkRemovable (staging.fd.get(), completeName, staging.path + "/" + completeName); });' \
+    '[&] {});' \
+    "ot_engine_tool ot_stop_before_exchange" '^transaction\.late_change$'
+
+# Mount points, where statx does not mark mount roots.
+fault mount-id-as-same-mount src/core/FileOps.cpp \
+    'return st.stx_mnt_id == mount.id;' \
+    'return true;' \
+    "ot_engine_tool ot_no_mount_root ot_install_tool" '^transaction\.bind_mount$'
+
+fault mount-by-device-only src/core/FileOps.cpp \
+    'if (mount.hasId && (st.stx_mask & STATX_MNT_ID) != 0)' \
+    'if (false)' \
+    "ot_engine_tool ot_no_mount_root ot_install_tool" '^transaction\.bind_mount$'
+
+# The lock's deadline: five seconds for a whole run.
+fault longer-lock-deadline src/core/InstallEngine.h \
+    'constexpr std::chrono::seconds lockWait { 5 };' \
+    'constexpr std::chrono::seconds lockWait { 8 };' \
+    ot_core_tests '^Transaction\.AWholeRunWaitsFiveSecondsAtMostForOtherInstances$'
+
+fault deadline-per-step src/run/RunController.cpp \
+    $'if (step.lockDeadline == std::chrono::steady_clock::time_point {})\n                step.lockDeadline = deadline;' \
+    $'if (step.lockDeadline == std::chrono::steady_clock::time_point {})\n                step.lockDeadline = std::chrono::steady_clock::now() + install::lockWait;' \
+    ot_core_tests '^Transaction\.AWholeRunWaitsFiveSecondsAtMostForOtherInstances$'
+
+fault unsynced-replaces-marker src/core/InstallEngine.cpp \
+    $'check (fs::sync (staging.fd.get(), staging.path));\n            check (folder.removeTree' \
+    'check (folder.removeTree' \
+    ot_engine_tool '^transaction\.overlay$'
+
+# The trash collector's stop request, at both ends.
+fault trash-collector-ignores-stop src/core/TrashCollector.cpp \
+    '[this] { return threadShouldExit(); }' \
+    '[] { return false; }' \
+    ot_core_tests '^Transaction\.TheTrashCollectorStopsWhenAsked$'
+
+fault trash-deletion-never-stops src/core/InstallEngine.cpp \
+    'if (shouldStop && shouldStop())' \
+    'if (false)' \
+    ot_core_tests '^Transaction\.TheTrashCollectorStopsWhenAsked$'
+
+# The transaction's names: its own leftovers only, and one entry of the folder.
+fault leftover-name-by-length src/core/InstallEngine.cpp \
+    'return name.size() == p.size() + 6 && name.compare (0, p.size(), p) == 0;' \
+    'return name.size() == p.size() + 6;' \
+    ot_core_tests '^Transaction\.OnlyThisBundlesOwnLeftoversAreTouched$'
+
+fault leftover-name-by-prefix src/core/InstallEngine.cpp \
+    'return name.size() == p.size() + 6 && name.compare (0, p.size(), p) == 0;' \
+    'return name.compare (0, p.size(), p) == 0;' \
+    ot_core_tests '^Transaction\.OnlyThisBundlesOwnLeftoversAreTouched$'
+
+fault bundle-name-with-slash src/core/InstallEngine.cpp \
+    "name.isNotEmpty() && ! name.containsChar ('/') &&" \
+    'name.isNotEmpty() &&' \
+    ot_core_tests '^Transaction\.ABundleNameThatLeavesTheFolderIsRefused$'
+
+# The keyboard: Return pressed with the modifiers of its own key press.
+fault return-left-to-framework src/KeyboardNavigation.cpp \
+    'if (code == juce::KeyPress::spaceKey || code == juce::KeyPress::returnKey)' \
+    'if (code == juce::KeyPress::spaceKey)' \
+    ot_view_tests '^InstallActions\.ShiftReturnUninstallsThoughShiftIsReleasedAtOnce$'
+
+# What the program tells the desktop and the user about X11.
+fault wayland-whenever-set src/DisplayProbe.cpp \
+    'if (! isSet ("DISPLAY") && isSet ("WAYLAND_DISPLAY"))' \
+    'if (isSet ("WAYLAND_DISPLAY"))' \
+    ot_installer '^window\.no_display$'
+
+fault ping-reply-not-from-root src/X11WindowProperties.cpp \
+    'reply.xclient.window = root;' \
+    '(void) root;' \
+    ot_installer '^window\.desktop\.properties$'
+
+fault ping-reply-unheard-by-wm src/X11WindowProperties.cpp \
+    'SubstructureNotifyMask | SubstructureRedirectMask, &reply);' \
+    'SubstructureNotifyMask, &reply);' \
+    ot_installer '^window\.desktop\.properties$'
+
+# The card said by readers that follow announcements (the accessibility
+# bridge; the text may move with it).
+fault card-never-announced src/AccessibilityBridge.cpp \
+    'api.g_signal_emit_by_name (tree.frame, "announcement", tree.nodes[i].name.c_str());' \
+    '(void) 0;' \
+    "ot_installer ot_install_tool" '^e2e\.access$'

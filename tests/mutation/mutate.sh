@@ -61,9 +61,12 @@ targets=() tests=()
 for name in "${chosen[@]}"; do
     read -ra t <<< "${fault_targets[$name]}"
     targets+=("${t[@]}")
-    tests+=("(${fault_tests[$name]})")
+    tests+=("${fault_tests[$name]}")
 done
 mapfile -t targets < <(printf '%s\n' "${targets[@]}" | sort -u)
+# Alternatives joined as they are (ctest's regular expressions take ten
+# groups at most), each once.
+mapfile -t tests < <(printf '%s\n' "${tests[@]}" | sort -u)
 all_tests="$(IFS='|'; echo "${tests[*]}")"
 
 build_targets()

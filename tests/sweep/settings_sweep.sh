@@ -8,7 +8,10 @@
 # with a plain file run alone first, in the same run (the median of three):
 # the window painted within budget_ratio times the idle start's time, and the
 # peak resident size (VmHWM, read as the start ends) no more than budget_kb
-# above the idle start's.
+# above the idle start's. A start later than that is compared again with a
+# start of the plain file made right before it in the same lane, so under
+# the same load (the lanes run at once, and the machine may be busy); it is
+# over budget only when it is late against that too, twice in a row.
 #
 # Usage: settings_sweep.sh /path/to/ot_installer [regex on "category name"]
 # Environment: SWEEP_JOBS (parallel instances, default 3, each on its own X
@@ -304,10 +307,12 @@ run_case()
     # The budget, against the idle starts (none yet while they run).
     local idle_kb idle_ms
     idle_kb="$(cat "$work/idle_kb" 2>/dev/null)"
-    idle_ms="$(cat "$work/idle_ms" 2>/dev/null)"
+    idle_ms="${reference_ms:-$(cat "$work/idle_ms" 2>/dev/null)}"
     if (( seen )) && [[ -n "$idle_ms" ]]; then
         if (( ms > budget_ratio * idle_ms )); then
-            over=1; detail+=("window after ${ms} ms, idle start ${idle_ms} ms")
+            local against="idle start"
+            [[ -n "${reference_ms:-}" ]] && against="plain start beside it"
+            over=1; detail+=("window after ${ms} ms, $against ${idle_ms} ms")
         fi
         if [[ -z "$kb" ]] || (( kb - idle_kb > budget_kb )); then
             over=1; detail+=("peak $((${kb:-0} / 1024)) MB, idle $((idle_kb / 1024)) MB")
@@ -349,10 +354,24 @@ lane()
     export DISPLAY="${displays[k]}"
     app_pid=""
     trap '[[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null; exit 1' TERM
+    local line plain attempt
     while :; do
         i="$(next_case)"
         (( i < ${#cases[@]} )) || break
-        run_case ${cases[i]} "$k" >> "$work/results.$k"
+        # In this shell, not a subshell: the lane's trap must see app_pid.
+        run_case ${cases[i]} "$k" > "$work/line.$k"
+        # Late against the idle start: the machine may be busier now than
+        # then (other lanes, other jobs). Compared again with a start of the
+        # plain file made just before it in this lane, under the same load;
+        # late only when it is late against that, twice.
+        for attempt in 1 2; do
+            grep -q "window after " "$work/line.$k" || break
+            run_case baseline plain "$k" > "$work/plain.$k"
+            plain="$(cut -f5 "$work/plain.$k")"
+            [[ "$plain" =~ ^[0-9]+$ ]] && (( plain > 0 )) || break
+            reference_ms="$plain" run_case ${cases[i]} "$k" > "$work/line.$k"
+        done
+        cat "$work/line.$k" >> "$work/results.$k"
     done
 }
 

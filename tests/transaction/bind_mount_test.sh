@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A file system mounted at a bundle path, or inside a bundle: uninstall and
 # install must fail before anything is removed, and the mounted data must
-# survive. Through the engine, and once through the view (select all, click
+# survive; also where statx does not mark mount roots (kernels before 5.8,
+# simulated by a preloaded statx). Through the engine, and once through the view (select all, click
 # INSTALL, with and without Shift), whose card must be the failure one.
 # Needs root (skips with 77); the view part needs a display and is left out
 # without one.
@@ -44,6 +45,10 @@ run_case()
         # shellcheck disable=SC2046
         "$tool" engine "$mode" $(only "$f" "$folder") >"$scratch/run.log" 2>&1 &&
             fail "$name, $mode: succeeded over a mount point"
+    elif [[ "$how" == no-mount-root ]]; then
+        # shellcheck disable=SC2046
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" LD_PRELOAD="$OT_NO_MOUNT_ROOT" "$tool" engine "$mode" $(only "$f" "$folder") >"$scratch/run.log" 2>&1 &&
+            fail "$name, $mode, statx without the mount-root attribute: succeeded over a mount point"
     else
         HOME="$home" "${OT_INSTALL_TOOL:?}" view "$mode" >"$scratch/run.log" 2>&1 && fail "$name, view $mode: succeeded"
         grep -q "run FAILED" "$scratch/run.log" || fail "$name, view $mode: no failure card: $(cat "$scratch/run.log")"
@@ -58,6 +63,9 @@ run_case()
 }
 
 hows=(engine)
+# A bind mount of the same file system, on a kernel whose statx does not
+# mark mount roots: only the mount id tells it apart.
+if [[ -n "${OT_NO_MOUNT_ROOT:-}" ]]; then hows+=(no-mount-root); else echo "OT_NO_MOUNT_ROOT unset: the runs without the mount-root attribute are left out"; fi
 if [[ -n "${DISPLAY:-}" ]]; then hows+=(view); else echo "no DISPLAY: the view runs are left out"; fi
 
 for c in "${cases[@]}"; do

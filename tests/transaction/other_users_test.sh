@@ -5,6 +5,9 @@
 #     file of theirs:
 #     install and uninstall fail before anything changes (the old bundle as
 #     it was, nothing of ours left), as that file could not be removed;
+#   - sticky folders whose contents the user may remove all the same (the
+#     user's own folder with their file in it; their folder with only the
+#     user's file): install and uninstall succeed;
 #   - a staging folder of our naming that root owns (0700): it blocks
 #     nothing; install, uninstall and the start-up recovery succeed, and it
 #     stays where it is.
@@ -53,6 +56,33 @@ for mode in install uninstall; do
     checked=$((checked + 1))
 done
 
+# Sticky folders the user can empty: the user's own, holding a file of the
+# other user (a folder's owner may remove anything in it), and one of the
+# other user's holding only the user's file (as may a file's owner). Both
+# install and uninstall succeed and leave nothing behind.
+for owners in "$user:$other" "$other:$user"; do
+    IFS=: read -r folder_owner file_owner <<< "$owners"
+    for mode in install uninstall; do
+        fresh
+        shared="$bundle/Contents/shared"
+        mkdir "$shared"
+        chown "$folder_owner:$folder_owner" "$shared"
+        chmod 1777 "$shared"
+        setpriv --reuid="$file_owner" --regid="$file_owner" --clear-groups sh -c "echo theirs > '$shared/notes'" ||
+            fail "cannot write as user $file_owner"
+        # shellcheck disable=SC2046
+        as_user "$tool" engine "$mode" $(only "$f" "$folder") >"$scratch/run.log" 2>&1 ||
+            fail "sticky folder of $folder_owner with a file of $file_owner, $mode: failed: $(cat "$scratch/run.log")"
+        want=new
+        [[ "$mode" == uninstall ]] && want=absent
+        state="$(bundle_state "$f" "$bundle")"
+        [[ "$state" == "$want" ]] || fail "sticky folder of $folder_owner, $mode: the bundle is $state, want $want"
+        [[ -z "$(ours none)" ]] || fail "sticky folder of $folder_owner, $mode: left $(ours none)"
+        echo "sticky folder of $folder_owner with a file of $file_owner, $mode: succeeded, bundle $state"
+        checked=$((checked + 1))
+    done
+done
+
 # Root's staging folder.
 fresh
 foreign=".$(bundle_name "$f").staging-R00tXy"
@@ -74,5 +104,5 @@ for run in install uninstall install recover; do
     checked=$((checked + 1))
 done
 
-((checked == 6)) || fail "checked $checked cases, want 6"
+((checked == 10)) || fail "checked $checked cases, want 10"
 echo "other users: $checked cases"

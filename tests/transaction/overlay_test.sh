@@ -9,6 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 (($(id -u) == 0)) || skip "mounting overlayfs needs root"
 grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null || true
 grep -qw overlay /proc/filesystems || skip "this kernel has no overlayfs"
+require_strace
 
 make_refs
 home="$scratch/home"
@@ -52,4 +53,24 @@ mount_fresh
 expect uninstall absent "old bundles in the lower layer"
 expect install new "nothing installed"
 
-((runs == 5)) || fail "$runs runs, want 5"
+# Removing an old bundle where it is leaves the bundle path partial: the
+# marker that lets the next start finish the job must be on disk first. From
+# the marker's creation in a staging folder, that folder (or its whole file
+# system) is synced before anything at the bundle path is unlinked.
+mount_fresh
+strace -qq -y -o "$scratch/trace" -e trace=openat,fsync,fdatasync,syncfs,unlinkat \
+    "$tool" engine install "$home/.vst3" "$home/.clap" "$home/.lv2" >"$scratch/run.log" 2>&1 ||
+    fail "traced install failed: $(cat "$scratch/run.log")"
+verdict="$(awk -v bundle="$OT_PRODUCT_NAME" '
+    /^openat\(.*"replaces", O_[A-Z_|]*O_CREAT/ {
+        match($0, /<[^>]*>/); staging = substr($0, RSTART + 1, RLENGTH - 2); synced = 0; markers++; next }
+    staging != "" && /^(fsync|fdatasync|syncfs)\(/ {
+        if (/^syncfs/ || index($0, "<" staging ">")) synced = 1; next }
+    staging != "" && /^unlinkat\(/ && index($0, "/." bundle) == 0 {
+        if (!synced) { print "unsynced: " $0; exit } staging = ""; checked++ }
+    END { if (!markers) print "no marker"; else if (checked != markers) print "checked " checked " of " markers }' "$scratch/trace")"
+[[ -z "$verdict" ]] || fail "the marker is not on disk before the removal in place: $verdict"
+echo "each marker synced before the removal in place ($(grep -c '"replaces", O_' "$scratch/trace") markers)"
+runs=$((runs + 1))
+
+((runs == 6)) || fail "$runs runs, want 6"

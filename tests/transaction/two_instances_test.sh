@@ -4,9 +4,10 @@
 # folder), and the bundles must be the new ones with no staging left. Every
 # other pair starts over old bundles.
 #
-# The runs must really overlap: the first one's syncs are slowed a little
-# (strace), the second starts once the first holds a folder's lock, and its
-# own trace must show it finding that lock taken.
+# The runs overlap for certain, whatever the machine's load: the first one
+# is stopped (strace delivers SIGSTOP) at its first sync, which lies inside
+# its first locked step; the second starts then, and the first goes on only
+# once the second's own trace shows it finding that lock taken.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
 
 require_strace
@@ -15,30 +16,37 @@ home="$scratch/home"
 pairs="${1:-20}"
 folders=("$home/.vst3" "$home/.clap" "$home/.lv2")
 
-overlapped=0
+# The traced program under strace (its only child).
+tracee() { pgrep -P "$1" | head -1; }
+
 for ((i = 1; i <= pairs; i++)); do
     if ((i % 2)); then
         for f in "${formats[@]}"; do reset_folder "$f" "$home/${ext[$f]}"; done
     fi
     rm -f "$scratch/a.trace" "$scratch/b.trace"
-    strace -qq -o "$scratch/a.trace" -e trace=flock,fsync -e inject=fsync:delay_exit=30000 \
+    strace -qq -o "$scratch/a.trace" -e trace=flock,fsync,close -e inject=fsync:signal=SIGSTOP:when=1 \
         "$tool" engine install "${folders[@]}" >"$scratch/a.log" 2>&1 &
     a=$!
-    for _ in $(seq 300); do
-        grep -q '^flock(.*= 0$' "$scratch/a.trace" 2>/dev/null && break
-        sleep 0.01
-    done
+    gui_until 60 grep -q 'stopped by SIGSTOP' "$scratch/a.trace" 2>/dev/null ||
+        fail "pair $i: the first instance never reached its first sync: $(tail -5 "$scratch/a.trace" 2>/dev/null)"
+    # Held with its lock taken: a flock that succeeded, and no close since.
+    held="$(awk '/^flock\(.*= 0$/ { split($0, f, /[(,]/); fd = f[2] }
+                 fd != "" && /^close\(/ { split($0, c, /[()]/); if (c[2] == fd) fd = "" }
+                 END { print fd }' "$scratch/a.trace")"
+    [[ -n "$held" ]] || fail "pair $i: the first instance was stopped outside a locked step: $(cat "$scratch/a.trace")"
+
     strace -qq -o "$scratch/b.trace" -e trace=flock "$tool" engine install "${folders[@]}" >"$scratch/b.log" 2>&1 &
     b=$!
+    seen=0
+    gui_until 60 grep -q '^flock(.*EAGAIN' "$scratch/b.trace" 2>/dev/null && seen=1
+    kill -CONT "$(tracee "$a")" 2>/dev/null
+    ((seen)) || fail "pair $i: the second instance never found the lock taken: $(cat "$scratch/b.trace" "$scratch/b.log")"
     wait "$a" || fail "pair $i: the first instance failed: $(cat "$scratch/a.log")"
     wait "$b" || fail "pair $i: the second instance failed: $(cat "$scratch/b.log")"
-    grep -q '^flock(.*EAGAIN' "$scratch/b.trace" && overlapped=$((overlapped + 1))
     for f in "${formats[@]}"; do
         state="$(bundle_state "$f" "$home/${ext[$f]}/$(bundle_name "$f")")"
         [[ "$state" == new ]] || fail "pair $i: $f bundle is $state"
         [[ -z "$(leftovers "$home/${ext[$f]}")" ]] || fail "pair $i: staging left in ${ext[$f]}"
     done
 done
-
-((overlapped == pairs)) || fail "only $overlapped of $pairs pairs overlapped: the second never found a lock taken"
-echo "two instances: $pairs pairs, each overlapping, all succeeded"
+echo "two instances: $pairs pairs, each overlapping (the second waited on the first's lock), all succeeded"

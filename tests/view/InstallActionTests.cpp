@@ -209,3 +209,38 @@ TEST_F (InstallActions, HomeThatCannotBeNamedInstallsNowhere)
     EXPECT_EQ (found, (std::vector<std::string> { raw, raw + "/Music", raw + "/Music/Orvane Tessik" }));
     std::filesystem::remove_all (raw);
 }
+
+// Shift+Return on INSTALL uninstalls, also when Shift comes up before the
+// program gets round to anything posted by the key press: the run is the
+// one the keys asked for at the moment Return went down.
+TEST_F (InstallActions, ShiftReturnUninstallsThoughShiftIsReleasedAtOnce)
+{
+    MainComponent view;
+    view.setSize (600, 600);
+    show (view);
+    click (view, "SELECT_ALL");
+    click (view, "INSTALL");
+    ASSERT_EQ (reported (view), true);
+    ASSERT_TRUE (view.isInstalled (0));
+    click (view, "VST3");
+
+    auto* install = ot::driver::findButton (view, "INSTALL");
+    ASSERT_NE (install, nullptr);
+    install->grabKeyboardFocus();
+    ASSERT_TRUE (install->hasKeyboardFocus (false));
+
+    hold (view, juce::ModifierKeys::shiftModifier);
+    ASSERT_TRUE (view.isUninstallMode());
+    auto* peer = view.getPeer();
+    ASSERT_NE (peer, nullptr);
+    // Delivered as the window delivers a key, then Shift let go at once.
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0));
+    hold (view, 0);
+
+    for (int i = 0; i < 100 && view.isInstalled (0); ++i)
+        pump (50);
+
+    EXPECT_FALSE (view.isInstalled (0));
+    EXPECT_TRUE (view.isInstalled (1));
+    EXPECT_TRUE (view.isInstalled (2));
+}
