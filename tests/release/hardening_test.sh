@@ -5,13 +5,17 @@
 # carry the hardening of cmake/Hardening.cmake. Read from the binaries:
 #   - BIND_NOW and a GNU_RELRO segment: relocations done at load time, then
 #     read-only;
-#   - __stack_chk_fail imported: functions carry a stack canary;
+#   - __stack_chk_fail called by the code compiled here: functions carry a
+#     stack canary;
 #   - glibc's checked functions (__memcpy_chk, __sprintf_chk, ...) imported;
 #   - a GNU_STACK segment that is not executable.
-# The canary and the checked calls can only come from code compiled here:
-# the C++ runtime's static archive and the static image libraries of the
-# release (scripts/release_pic_libs.sh) reference neither, and a shared
-# library's own imports do not show in the binary that links it.
+# Code from elsewhere that is linked in statically brings calls of its own:
+# none from the C++ runtime's archive, nor from the image libraries that
+# scripts/release_pic_libs.sh builds, but Debian 11's brotli decoder (which
+# FreeType needs, in the release's installer and its VST3 and LV2 modules)
+# calls __stack_chk_fail from 9 places and no checked function. So the
+# binary must call it from more places than that. A shared library's calls
+# stay in it and do not count.
 #
 # With four binaries named, it checks those (the development build);
 # without, the release's installer and the plug-ins carved out of its
@@ -26,12 +30,13 @@ source "$src/tests/lib.sh" --functions
 for tool in readelf nm unzip python3; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"
 done
+command -v objdump >/dev/null 2>&1 || skip "objdump is not installed"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 if (($# == 4)); then
-    binaries=("installer|$1" "VST3|$2" "LV2|$3" "CLAP|$4")
+    binaries=("installer|0|$1" "VST3|0|$2" "LV2|0|$3" "CLAP|0|$4")
     what="development build"
 elif (($# == 0)); then
     # shellcheck disable=SC1090
@@ -48,10 +53,11 @@ elif (($# == 0)); then
     for z in "$archives"/*.zip; do
         unzip -q -o "$z" -d "$work/unpacked" || fail "cannot unpack $z"
     done
-    binaries=("installer|$RELEASE_EXE"
-        "VST3|$work/unpacked/$name.vst3/Contents/x86_64-linux/$name.so"
-        "LV2|$work/unpacked/$name.lv2/lib$name.so"
-        "CLAP|$work/unpacked/$name.clap")
+    # label | canary calls from code linked in from elsewhere | file
+    binaries=("installer|9|$RELEASE_EXE"
+        "VST3|9|$work/unpacked/$name.vst3/Contents/x86_64-linux/$name.so"
+        "LV2|9|$work/unpacked/$name.lv2/lib$name.so"
+        "CLAP|0|$work/unpacked/$name.clap")
     what="release"
 else
     fail "give no binaries (the release) or four (installer, VST3, LV2, CLAP)"
@@ -62,8 +68,7 @@ checked=0
 problem() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 for entry in "${binaries[@]}"; do
-    label="${entry%%|*}"
-    file="${entry#*|}"
+    IFS='|' read -r label foreign file <<<"$entry"
     [[ -f "$file" ]] || { problem "$label: $file is missing"; continue; }
     dynamic="$(readelf -dW "$file" 2>&1)" || { problem "$label: readelf cannot read $file"; continue; }
     segments="$(readelf -lW "$file" 2>&1)"
@@ -80,14 +85,17 @@ for entry in "${binaries[@]}"; do
     elif [[ "$stack" == *E* ]]; then
         problem "$label: the stack is executable (GNU_STACK $stack)"
     fi
-    grep -qx '__stack_chk_fail' <<<"$imports" || problem "$label: __stack_chk_fail is not referenced (no stack protector)"
+    canaries="$(objdump -d --no-show-raw-insn "$file" | grep -cE 'call +[0-9a-f]+ <__stack_chk_fail@plt>')"
+    if ! grep -qx '__stack_chk_fail' <<<"$imports" || ((canaries <= foreign)); then
+        problem "$label: __stack_chk_fail called from $canaries places, no more than the $foreign that code from elsewhere brings: no stack protector here"
+    fi
     checks="$(grep -E '^__[A-Za-z0-9_]+_chk$' <<<"$imports" | tr '\n' ' ')"
     [[ -n "$checks" ]] || problem "$label: no checked glibc function (*_chk) referenced (no _FORTIFY_SOURCE)"
 
     # Shown, not required: the static libraries linked into the release are
     # built without -fcf-protection, and the linker then drops the marking.
     cet="$(readelf -nW "$file" 2>/dev/null | sed -n 's/.*x86 feature: *//p' | head -n1)"
-    echo "$label: GNU_STACK ${stack:-none}, checked calls: ${checks:-none}; CET marking: ${cet:-none}"
+    echo "$label: GNU_STACK ${stack:-none}; __stack_chk_fail called from $canaries places ($foreign from elsewhere); checked calls: ${checks:-none}; CET marking: ${cet:-none}"
     checked=$((checked + 1))
 done
 
