@@ -46,7 +46,7 @@ namespace ot::display
             if (! isSet ("WAYLAND_DISPLAY"))
                 return {};
 
-            return juce::String ("; this is a Wayland session (WAYLAND_DISPLAY is \"") + std::getenv ("WAYLAND_DISPLAY")
+            return "; this is a Wayland session (WAYLAND_DISPLAY is \"" + juce::String (std::getenv ("WAYLAND_DISPLAY"))
                    + "\"), and the installer needs an X server such as Xwayland";
         }
     } // namespace

@@ -50,12 +50,16 @@ shift
 mkdir -p -m 1777 /tmp/.X11-unix && mount -t tmpfs -o mode=1777 none /tmp/.X11-unix || exit 90
 Xvfb :0 -nolock -nolisten tcp -noreset -audit 4 >"$log" 2>&1 &
 server=$!
+ready=0
 for _ in $(seq 400); do
-    DISPLAY=:0 XAUTHORITY=/dev/null xdpyinfo >/dev/null 2>&1 && break
+    if DISPLAY=:0 XAUTHORITY=/dev/null xdpyinfo >/dev/null 2>&1; then
+        ready=1
+        break
+    fi
     kill -0 "$server" 2>/dev/null || exit 91
     sleep 0.05
 done
-DISPLAY=:0 XAUTHORITY=/dev/null xdpyinfo >/dev/null 2>&1 || { kill "$server"; exit 91; }
+[ "$ready" = 1 ] || { kill "$server"; exit 91; }
 status=0
 "$@" || status=$?
 kill "$server"
