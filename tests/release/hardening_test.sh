@@ -92,8 +92,8 @@ for entry in "${binaries[@]}"; do
     checks="$(grep -E '^__[A-Za-z0-9_]+_chk$' <<<"$imports" | tr '\n' ' ')"
     [[ -n "$checks" ]] || problem "$label: no checked glibc function (*_chk) referenced (no _FORTIFY_SOURCE)"
 
-    # Shown, not required: the static libraries linked into the release are
-    # built without -fcf-protection, and the linker then drops the marking.
+    # Shown, not required: Debian's start files and static C++ runtime carry
+    # no CET marking, so the linker leaves it off.
     cet="$(readelf -nW "$file" 2>/dev/null | sed -n 's/.*x86 feature: *//p' | head -n1)"
     echo "$label: GNU_STACK ${stack:-none}; __stack_chk_fail called from $canaries places ($foreign from elsewhere); checked calls: ${checks:-none}; CET marking: ${cet:-none}"
     checked=$((checked + 1))
