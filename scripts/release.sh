@@ -9,7 +9,10 @@
 # source, bound into the root). The build trees (one per work tree) and the
 # root's compiler cache live in ${OT_RELEASE_CACHE:-/var/cache/ot-release},
 # outside the work tree.
-# The compile takes /tmp/ot-build.lock, as every build on this machine does.
+# The compile takes /tmp/ot-build.lock, as every build on this machine does;
+# it says when it starts to wait for it and when it has it.
+# The build is dated by SOURCE_DATE_EPOCH: as given, or the time of the last
+# commit, so that two builds of one commit give the same bytes.
 #
 # Exit codes: 0 with dist/ made; 77 when the Debian archive cannot be reached
 # (no root can be made); anything else is a failure.
@@ -43,6 +46,12 @@ for f in SourceSansPro-Bold.ttf SourceSansPro-Regular.ttf; do
     [[ -f "$here/.deps/fonts/$f" ]] || { echo "release: .deps/fonts/$f is missing: run scripts/setup.sh first" >&2; exit 1; }
 done
 
+if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
+    SOURCE_DATE_EPOCH="$(git -C "$here" log -1 --format=%ct 2>/dev/null)" \
+        || { echo "release: $here is not a git checkout: set SOURCE_DATE_EPOCH" >&2; exit 1; }
+fi
+[[ "$SOURCE_DATE_EPOCH" =~ ^[0-9]+$ ]] || { echo "release: SOURCE_DATE_EPOCH is not a number: $SOURCE_DATE_EPOCH" >&2; exit 1; }
+
 status=0
 root="$("$here/scripts/debian_root.sh" bullseye "${packages[@]}")" || status=$?
 if ((status == 77)); then
@@ -55,8 +64,9 @@ fi
 
 # One build tree per work tree: every tree is bound at /src, and ninja judges
 # by modification times, so a tree shared by two clones would keep objects of
-# the other clone's sources wherever those are newer.
-build="$cache/build-$(realpath "$here" | sha256sum | cut -c1-16)"
+# the other clone's sources wherever those are newer. OT_RELEASE_BUILD names
+# another (a test's throw-away tree).
+build="${OT_RELEASE_BUILD:-$cache/build-$(realpath "$here" | sha256sum | cut -c1-16)}"
 mkdir -p "$build" "$cache/ccache" "$cache/static"
 binds=(-b "$here:/src" -b "$build:/build" -b "$cache/ccache:/ccache" -b "$cache/static:/opt/ot-static")
 for d in "${juce_dirs[@]}"; do
@@ -79,7 +89,17 @@ if [ ! -f /build/CMakeCache.txt ]; then
 fi
 cmake --build /build --parallel "$(nproc)" --target ot_installer
 '
-flock /tmp/ot-build.lock "$here/scripts/in_root.sh" "${binds[@]}" "$root" sh -c "$inner"
+lock=/tmp/ot-build.lock
+exec 9>>"$lock"
+if ! flock -n 9; then
+    echo "release: waiting for the build lock $lock (another build holds it)"
+    waited_since=$SECONDS
+    flock 9
+    echo "release: got the build lock after $((SECONDS - waited_since)) s"
+fi
+# The lock stays with this shell; the build does not inherit its descriptor.
+OT_ROOT_ENV="SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH" "$here/scripts/in_root.sh" "${binds[@]}" "$root" sh -c "$inner" 9>&-
+exec 9>&-
 
 rm -rf "$dist"
 mkdir -p "$dist"

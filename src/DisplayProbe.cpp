@@ -38,12 +38,29 @@ namespace ot::display
             const auto* value = std::getenv (variable);
             return value != nullptr && *value != 0;
         }
+
+        // A Wayland session without Xwayland names no X display: say what is
+        // there, and that it is not one this program can draw on.
+        juce::String waylandNote()
+        {
+            if (! isSet ("WAYLAND_DISPLAY"))
+                return {};
+
+            return "; this is a Wayland session (WAYLAND_DISPLAY is \"" + juce::String (std::getenv ("WAYLAND_DISPLAY"))
+                   + "\"), and the installer needs an X server such as Xwayland";
+        }
     } // namespace
 
     juce::String findProblem()
     {
         if (auto missing = findMissingLibrary(); missing.isNotEmpty())
             return missing;
+
+        // The framework would fall back to ":0.0", which on a shared machine
+        // is somebody else's desktop: without a display named, open none.
+        if (! isSet ("DISPLAY"))
+            return juce::String ("no X display to open: DISPLAY is ")
+                   + (std::getenv ("DISPLAY") == nullptr ? "not set" : "empty") + waylandNote();
 
         // Xlib tells why a display would not open on stderr, once per attempt
         // and over several lines: catch that, to give the reason in one line.
@@ -86,19 +103,10 @@ namespace ot::display
         if (opened)
             return {};
 
-        // The framework falls back to ":0.0" when DISPLAY is unset or empty.
-        const juce::String named (std::getenv ("DISPLAY"));
-        auto problem = named.isEmpty() ? juce::String ("cannot open the X display \":0.0\" (DISPLAY is not set)")
-                                       : "cannot open the X display \"" + named + "\" named by DISPLAY";
+        auto problem = "cannot open the X display \"" + juce::String (std::getenv ("DISPLAY")) + "\" named by DISPLAY";
 
         if (reason.isNotEmpty())
             problem << ": " << reason;
-
-        // A Wayland session without Xwayland: the display is there, but not
-        // one this program can draw on.
-        if (! isSet ("DISPLAY") && isSet ("WAYLAND_DISPLAY"))
-            problem << "; this is a Wayland session (WAYLAND_DISPLAY is \"" << std::getenv ("WAYLAND_DISPLAY")
-                    << "\"), and the installer needs an X server such as Xwayland";
 
         return problem;
     }

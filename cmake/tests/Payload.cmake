@@ -17,6 +17,12 @@ ot_add_test(payload.reproducible LABEL payload
             "$<TARGET_FILE:pellum_clap>"
             "${ot_payload_bundles}/LV2/Pellum.lv2")
 
+# The development build's installer and plug-ins carry the same hardening as
+# the release (cmake/Hardening.cmake).
+ot_add_test(payload.hardening LABEL payload
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/release/hardening_test.sh" "${CMAKE_SOURCE_DIR}"
+            "$<TARGET_FILE:ot_installer>" "$<TARGET_FILE:pellum_VST3>" "$<TARGET_FILE:pellum_LV2>" "$<TARGET_FILE:pellum_clap>")
+
 ot_add_test(payload.moduleinfo LABEL payload
     COMMAND "${ot_payload_tests}/moduleinfo_test.sh" "$<TARGET_FILE:pellum_vst3_moduleinfo>" "${OT_PAYLOAD_ARCHIVE_DIR}/vst3.zip")
 

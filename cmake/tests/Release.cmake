@@ -6,6 +6,13 @@
 # ready one (CI makes it once before the suite); it runs first.
 ot_add_test(release.symbols LABEL release TIMEOUT 3600 SERIAL
     COMMAND "${CMAKE_SOURCE_DIR}/tests/release/symbols_test.sh" "${CMAKE_SOURCE_DIR}")
+# The hardening of cmake/Hardening.cmake, read from the same binaries.
+ot_add_test(release.hardening LABEL release TIMEOUT 3600 SERIAL
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/release/hardening_test.sh" "${CMAKE_SOURCE_DIR}")
+# The release built a second time, from a second clone at another path, must
+# give the same SHA256SUMS.
+ot_add_test(release.reproducible LABEL release TIMEOUT 3600 SERIAL
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/release/reproducible_test.sh" "${CMAKE_SOURCE_DIR}")
 
 # In minimal Debian roots made by scripts/debian_root.sh (cached outside the
 # tree): the release installer on Debian 11, 12 and 13, and its plug-ins

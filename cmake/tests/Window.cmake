@@ -10,9 +10,11 @@ endforeach()
 ot_add_test(window.look LABEL window TIMEOUT 240 SERIAL
     COMMAND "${ot_gui_tests}/look_test.sh" "$<TARGET_FILE:ot_installer>")
 
-# No display to open: one line on stderr, status 1, nothing written. Link
-# clicks with a failing opener: no zombie children, nothing changes.
-ot_add_test(window.no_display LABEL window TIMEOUT 240
+# No display to open: one line on stderr, status 1, nothing written, and no
+# guess at ":0" (each case starts an X server of its own in a namespace:
+# 85 s at a load of 18 on 2 cores). Link clicks with a failing opener: no
+# zombie children, nothing changes.
+ot_add_test(window.no_display LABEL window TIMEOUT 300
     COMMAND "${ot_gui_tests}/no_display_test.sh" "$<TARGET_FILE:ot_installer>")
 ot_add_test(window.links LABEL window TIMEOUT 240 SERIAL
     COMMAND "${ot_gui_tests}/links_test.sh" "$<TARGET_FILE:ot_installer>")

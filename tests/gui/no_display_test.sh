@@ -2,10 +2,12 @@
 # Started where no X display can be opened, the program says so in one line
 # on stderr, naming the display it tried, exits with status 1, does not
 # crash and writes nothing (the settings folder exists, so a view that got
-# built would write the settings file there). A Wayland session without
-# DISPLAY is told that an X server is needed (with a DISPLAY that names no
-# server, only that display is blamed); a missing X11 client library
-# is named as such, not mistaken for a missing display.
+# built would write the settings file there). With DISPLAY unset or empty
+# it tries no display at all, though a server answers on ":0". A Wayland
+# session without DISPLAY is told that an X server is needed; a missing X11
+# client library is named as such, not mistaken for a missing display.
+# With a DISPLAY that names no server, only that display is blamed, and
+# Wayland is not mentioned.
 # Usage: no_display_test.sh /path/to/ot_installer
 set -euo pipefail
 
@@ -36,17 +38,41 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 
-# Unset and empty DISPLAY make the framework try ":0.0": a server there
-# (say, a desktop on this machine) must not answer. A private network
-# namespace and an empty socket folder hide every server, and a host name
-# fails at once instead of waiting on a name server.
-hide_servers=()
-if unshare --net --mount true 2>/dev/null; then
-    hide_servers=(unshare --net --mount sh -c 'mount -t tmpfs none /tmp/.X11-unix 2>/dev/null || true; exec "$@"' sh)
-elif [[ -e /tmp/.X11-unix/X0 ]]; then
-    echo "SKIP: a server holds :0 and no namespace can hide it"
-    exit 77
-fi
+# Unset or empty, DISPLAY names no display, though the framework would fall
+# back to ":0.0". So the program must open nothing even when a server answers
+# there: each case runs in a private network and mount namespace (its own
+# abstract sockets and socket folder, so that no real server is reachable
+# and a host name fails at once instead of waiting on a name server) where an
+# Xvfb of its own serves ":0". That server logs every client that connects:
+# the one check that it answers, and nobody else.
+decoy_log="$work/decoy.log"
+decoy_script='
+log="$1"
+shift
+mkdir -p -m 1777 /tmp/.X11-unix && mount -t tmpfs -o mode=1777 none /tmp/.X11-unix || exit 90
+Xvfb :0 -nolock -nolisten tcp -noreset -audit 4 >"$log" 2>&1 &
+server=$!
+ready=0
+for _ in $(seq 400); do
+    if DISPLAY=:0 XAUTHORITY=/dev/null xdpyinfo >/dev/null 2>&1; then
+        ready=1
+        break
+    fi
+    kill -0 "$server" 2>/dev/null || exit 91
+    sleep 0.05
+done
+[ "$ready" = 1 ] || { kill "$server"; exit 91; }
+status=0
+"$@" || status=$?
+kill "$server"
+wait "$server"
+exit "$status"
+'
+with_decoy=(unshare --net --mount bash -c "$decoy_script" decoy "$decoy_log")
+command -v xdpyinfo >/dev/null 2>&1 || skip "xdpyinfo is not installed"
+"${with_decoy[@]}" true || skip "no private network and mount namespace with a server on :0 here (needs root and unshare)"
+decoy_clients() { grep -c 'client [0-9]* connected' "$decoy_log"; }
+[[ "$(decoy_clients)" == 1 ]] || fail "the server on :0 did not log its one check: $(cat "$decoy_log")"
 
 # The X11 client library hidden from the loader: an empty file mounted over
 # it, in a private mount namespace.
@@ -59,14 +85,14 @@ fi
 # case name | how DISPLAY is set | what the message must name | servers
 # hidden | what the message must say besides | WAYLAND_DISPLAY
 cases=(
-    "unset|unset|\":0.0\"|hidden|not set|"
-    "empty|empty|\":0.0\"|hidden|not set|"
-    "no server|${free_displays[0]}|\"${free_displays[0]}\"|hidden||"
-    "no host|nosuchhost.invalid:0|\"nosuchhost.invalid:0\"|hidden||"
+    "unset|unset|DISPLAY is not set|private||"
+    "empty|empty|DISPLAY is empty|private||"
+    "no server|${free_displays[0]}|\"${free_displays[0]}\"|private||"
+    "no host|nosuchhost.invalid:0|\"nosuchhost.invalid:0\"|private||"
     "access refused|${free_displays[1]}|\"${free_displays[1]}\"|visible|Authorization required|"
-    "Wayland only|unset|\":0.0\"|hidden|X server such as Xwayland|wayland-0"
-    "Wayland, DISPLAY empty|empty|\":0.0\"|hidden|X server such as Xwayland|wayland-1"
-    "Wayland, DISPLAY names no server|${free_displays[0]}|\"${free_displays[0]}\"|hidden||wayland-0"
+    "Wayland only|unset|DISPLAY is not set|private|X server such as Xwayland|wayland-0"
+    "Wayland, DISPLAY empty|empty|DISPLAY is empty|private|X server such as Xwayland|wayland-1"
+    "Wayland, DISPLAY names no server|${free_displays[0]}|\"${free_displays[0]}\"|private||wayland-0"
     "no libX11|${free_displays[1]}|libX11.so.6|libx11|cannot load libX11.so.6|"
 )
 checked=0
@@ -87,7 +113,7 @@ for entry in "${cases[@]}"; do
     esac
 
     wrapper=()
-    [[ "$hidden" == hidden ]] && wrapper=("${hide_servers[@]}")
+    [[ "$hidden" == private ]] && wrapper=("${with_decoy[@]}")
     if [[ "$hidden" == libx11 ]]; then
         ((${#hide_libx11[@]})) || { echo "skip  $name: the library cannot be hidden here"; continue; }
         wrapper=("${hide_libx11[@]}")
@@ -96,6 +122,9 @@ for entry in "${cases[@]}"; do
     status=0
     "${wrapper[@]}" "${env_args[@]}" timeout 20 "$exe" > "$work/out" 2> "$work/err" || status=$?
 
+    if [[ "$hidden" == private ]]; then
+        [[ "$(decoy_clients)" == 1 ]] || fail "$name: the program connected to the server on :0: $(cat "$decoy_log")"
+    fi
     [[ "$status" == 1 ]] || fail "$name: exit status $status, want 1; stderr: $(cat "$work/err")"
     [[ ! -s "$work/out" ]] || fail "$name: wrote to stdout: $(cat "$work/out")"
     lines="$(wc -l < "$work/err")"
