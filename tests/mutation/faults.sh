@@ -141,8 +141,8 @@ fault return-left-to-framework src/KeyboardNavigation.cpp \
 
 # What the program tells the desktop and the user about X11.
 fault wayland-whenever-set src/DisplayProbe.cpp \
-    'if (! isSet ("DISPLAY") && isSet ("WAYLAND_DISPLAY"))' \
-    'if (isSet ("WAYLAND_DISPLAY"))' \
+    $'if (reason.isNotEmpty())\n            problem << ": " << reason;' \
+    $'problem << waylandNote();\n        if (reason.isNotEmpty())\n            problem << ": " << reason;' \
     ot_installer '^window\.no_display$'
 
 fault ping-reply-not-from-root src/X11WindowProperties.cpp \
