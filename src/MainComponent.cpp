@@ -33,7 +33,8 @@ const juce::StringArray extra_names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "S
 
 MainComponent::MainComponent()
     : navigation (*this, { [this] { return getFocusableControls(); }, [this] { return preferredFocus(); },
-                           [this] { return closePanelByKey(); } })
+                           [this] { return closePanelByKey(); },
+                           [this] { focusOfChildComponentChanged (focusChangedDirectly); } })
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 

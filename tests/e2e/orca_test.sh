@@ -33,6 +33,7 @@ undo+=("rm -rf '$runtime'")
 export XDG_RUNTIME_DIR="$runtime"
 speech="$runtime/speech.log"
 : > "$speech"
+[[ -z "${OT_ORCA_DEBUG:-}" ]] || undo+=("cp '$speech' '$runtime/orca.log' $OT_ORCA_DEBUG/")
 
 # The logging voice: each utterance as "<seconds since the epoch> <text>".
 conf="$GUI_HOME/.config/speech-dispatcher"
@@ -117,7 +118,7 @@ sleep 1
 # Tab through the view's stops, one a second: the key's echo and the name.
 for stop in CLAP LV2 "SELECT ALL" INSTALL; do
     key Tab
-    expect_said "$t" 1 "^tab$" "the echo of Tab"
+    expect_said "$t" 1 "^tab *$" "the echo of Tab"
     expect_said "$t" 1 "$stop" "Tab to $stop"
     sleep 1
 done
