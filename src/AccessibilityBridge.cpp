@@ -743,6 +743,14 @@ namespace
         return editor->getTextIndexAt (editor->getLocalPoint (nullptr, point));
     }
 
+    // One run of plain text: a reader splits each line by runs.
+    AtkAttributeSet* runAttributes (AtkText* object, gint, gint* start, gint* end)
+    {
+        *start = 0;
+        *end = characterCount (object);
+        return nullptr;
+    }
+
     void textInit (gpointer iface, gpointer)
     {
         auto* i = static_cast<AtkTextIface*> (iface);
@@ -758,6 +766,7 @@ namespace
         i->get_character_extents = characterExtents;
         i->get_range_extents = rangeExtents;
         i->get_offset_at_point = offsetAtPoint;
+        i->get_run_attributes = runAttributes;
     }
 
     //==============================================================================
@@ -965,10 +974,16 @@ namespace
         }
     }
 
+    void announceOpening();
+
     guint addKeyListener (AtkKeySnoopFunc listener, gpointer data)
     {
         const auto id = tree.nextSnooper++;
         tree.keySnoopers[id] = { listener, data };
+
+        // The bridge listens from now on (it starts to once a reader is
+        // known, the key listener last): the window's opening is told now.
+        juce::MessageManager::callAsync (announceOpening);
         return id;
     }
 
@@ -1251,6 +1266,13 @@ namespace
 
         if (tree.loop != nullptr)
             tree.loop->soon();
+    }
+
+    // The window's activation, then the focused control.
+    void announceOpening()
+    {
+        tree.windowActive = false;
+        refresh();
     }
 
     std::unique_ptr<KeySnoop> keySnoop;

@@ -217,4 +217,21 @@ if median_ms >= 5:
 
 click(find(pyatspi.ROLE_PUSH_BUTTON, "Close"), "Close")
 until("the view's buttons back after closing the licence", lambda: (pyatspi.ROLE_PUSH_BUTTON, "INSTALL") in controls())
+
+# The drawn texts are read as labels: the title and version line on the
+# view, the descriptions and the settings file's path on the support page.
+labels = [name for (role, name) in controls() if role == pyatspi.ROLE_LABEL]
+if not any(name.endswith(" DEMO") for name in labels) or not any(name.startswith("Version ") for name in labels):
+    fail("the view's labels are %s, want the title and the version line" % labels)
+click(buttons["SUPPORT"], "SUPPORT")
+settings_file = os.path.join(home, "Music", "Orvane Tessik", "PluginManagerSettings.txt")
+until("the settings file's path as a label on the support page",
+      lambda: any(role == pyatspi.ROLE_LABEL and settings_file in name for (role, name) in controls()))
+support_labels = [name for (role, name) in controls() if role == pyatspi.ROLE_LABEL]
+if not any("Discord" in name for name in support_labels) or len(support_labels) < 3:
+    fail("the support page's labels are %s" % support_labels)
+click(find(pyatspi.ROLE_PUSH_BUTTON, "Close"), "Close")
+until("the view back after closing the support page", lambda: (pyatspi.ROLE_PUSH_BUTTON, "INSTALL") in controls())
+print("labels: title and version line on the view, %d texts with the settings path on the support page"
+      % len(support_labels))
 print("access probe: ok")
