@@ -73,9 +73,11 @@ heard()
     local since="$1" within="$2" pattern="$3" end line
     end=$(awk -v a="$(now)" -v b="$within" 'BEGIN { printf "%.3f", a + b }')
     while awk -v a="$(now)" -v b="$end" 'BEGIN { exit !(a < b) }'; do
-        line="$(awk -v t="$since" '$1 >= t' "$speech" | grep -iE -m1 -- "$pattern" || true)"
-        if [[ -n "$line" ]]; then
-            awk -v a="${line%% *}" -v b="$since" 'BEGIN { printf "%.3f\n", a - b }'
+        # The pattern is matched against the text alone, not the time.
+        n="$(said_since "$since" | grep -inE -m1 -- "$pattern" | cut -d: -f1 || true)"
+        if [[ -n "$n" ]]; then
+            line="$(awk -v t="$since" '$1 >= t { print $1 }' "$speech" | sed -n "${n}p")"
+            awk -v a="$line" -v b="$since" 'BEGIN { printf "%.3f\n", a - b }'
             return 0
         fi
         sleep 0.05
