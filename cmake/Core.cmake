@@ -21,6 +21,8 @@ add_library(ot_core STATIC
     src/core/Product.h
     src/core/SharedSettings.cpp
     src/core/SharedSettings.h
+    src/core/TextBoundaries.cpp
+    src/core/TextBoundaries.h
     src/core/TrashCollector.cpp
     src/core/TrashCollector.h
     src/core/WindowPlacement.cpp

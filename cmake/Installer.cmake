@@ -25,6 +25,8 @@ add_library(ot_installer_lib STATIC
     src/panel_support.cpp
     src/panel_support.h
     src/X11ConnectionPump.cpp
+    src/X11Keys.cpp
+    src/X11Keys.h
     src/X11ConnectionPump.h
     src/X11Monitors.cpp
     src/X11Monitors.h
@@ -40,5 +42,5 @@ target_link_libraries(ot_installer PRIVATE ot_installer_lib)
 
 # Only these speak X11 directly (the window's size hints, properties and
 # placement, the connection pump and the display probe); keep Xlib's macros out of every other file.
-set_source_files_properties(src/DisplayProbe.cpp src/X11ConnectionPump.cpp src/X11Monitors.cpp src/X11SizeHints.cpp src/X11WindowProperties.cpp
+set_source_files_properties(src/DisplayProbe.cpp src/X11ConnectionPump.cpp src/X11Keys.cpp src/X11Monitors.cpp src/X11SizeHints.cpp src/X11WindowProperties.cpp
     PROPERTIES COMPILE_DEFINITIONS JUCE_GUI_BASICS_INCLUDE_XHEADERS=1)

@@ -19,6 +19,7 @@ packages=(
     strace sordi clang-format wmctrl e2fsprogs procps util-linux socat bindfs stress-ng
     debootstrap curl
     libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev at-spi2-core dbus python3-pyatspi
+    orca speech-dispatcher
     python3-xlib
 )
 

@@ -2,17 +2,22 @@
 
 #include "MainComponent.h"
 #include "core/AccessibleTree.h"
+#include "X11Keys.h"
+#include "core/TextBoundaries.h"
 
 #if OT_HAVE_ATK_HEADERS
 
 #include <atk/atk.h>
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <map>
+#include <optional>
 
 // Some calls are also macros; here they are only ever reached by pointer.
 #undef g_object_ref
 #undef g_strdup
+#undef g_free
 
 // Nothing here is linked: every GLib and ATK call goes through a pointer
 // taken from the library at run time, so that the program still starts on a
@@ -22,13 +27,16 @@ namespace
     struct Api
     {
         // glib
-        gboolean (*g_main_context_iteration) (GMainContext*, gboolean) = nullptr;
+        GMainContext* (*g_main_context_default)() = nullptr;
+        gboolean (*g_main_context_acquire) (GMainContext*) = nullptr;
+        void (*g_main_context_release) (GMainContext*) = nullptr;
+        gboolean (*g_main_context_prepare) (GMainContext*, gint*) = nullptr;
+        gint (*g_main_context_query) (GMainContext*, gint, gint*, GPollFD*, gint) = nullptr;
+        gboolean (*g_main_context_check) (GMainContext*, gint, GPollFD*, gint) = nullptr;
+        void (*g_main_context_dispatch) (GMainContext*) = nullptr;
         GLogFunc (*g_log_set_default_handler) (GLogFunc, gpointer) = nullptr;
         gchar* (*g_strdup) (const gchar*) = nullptr;
-        gchar* (*g_utf8_substring) (const gchar*, glong, glong) = nullptr;
-        glong (*g_utf8_strlen) (const gchar*, gssize) = nullptr;
-        gchar* (*g_utf8_offset_to_pointer) (const gchar*, glong) = nullptr;
-        gunichar (*g_utf8_get_char) (const gchar*) = nullptr;
+        void (*g_free) (gpointer) = nullptr;
         gchar** (*g_strsplit) (const gchar*, const gchar*, gint) = nullptr;
         void (*g_strfreev) (gchar**) = nullptr;
         // gobject
@@ -48,6 +56,7 @@ namespace
         GType (*atk_action_get_type)() = nullptr;
         GType (*atk_component_get_type)() = nullptr;
         GType (*atk_text_get_type)() = nullptr;
+        GType (*atk_window_get_type)() = nullptr;
         GType (*atk_util_get_type)() = nullptr;
         void (*atk_object_set_name) (AtkObject*, const gchar*) = nullptr;
         void (*atk_object_set_description) (AtkObject*, const gchar*) = nullptr;
@@ -79,13 +88,16 @@ namespace
         };
 
 #define OT_TAKE(lib, fn) take (libs[lib], a.fn, #fn)
-        OT_TAKE (0, g_main_context_iteration);
+        OT_TAKE (0, g_main_context_default);
+        OT_TAKE (0, g_main_context_acquire);
+        OT_TAKE (0, g_main_context_release);
+        OT_TAKE (0, g_main_context_prepare);
+        OT_TAKE (0, g_main_context_query);
+        OT_TAKE (0, g_main_context_check);
+        OT_TAKE (0, g_main_context_dispatch);
         OT_TAKE (0, g_log_set_default_handler);
         OT_TAKE (0, g_strdup);
-        OT_TAKE (0, g_utf8_substring);
-        OT_TAKE (0, g_utf8_strlen);
-        OT_TAKE (0, g_utf8_offset_to_pointer);
-        OT_TAKE (0, g_utf8_get_char);
+        OT_TAKE (0, g_free);
         OT_TAKE (0, g_strsplit);
         OT_TAKE (0, g_strfreev);
         OT_TAKE (1, g_type_register_static_simple);
@@ -102,6 +114,7 @@ namespace
         OT_TAKE (2, atk_action_get_type);
         OT_TAKE (2, atk_component_get_type);
         OT_TAKE (2, atk_text_get_type);
+        OT_TAKE (2, atk_window_get_type);
         OT_TAKE (2, atk_util_get_type);
         OT_TAKE (2, atk_object_set_name);
         OT_TAKE (2, atk_object_set_description);
@@ -118,6 +131,129 @@ namespace
     }
 
     //==============================================================================
+    // GLib's default main context, run by the framework's event loop: its
+    // file descriptors are watched there, its next timeout is a timer, and
+    // each wake-up is one prepare-query-check-dispatch round, as GLib's own
+    // loop does it. Idle, nothing runs.
+    class GlibLoop final : private juce::Timer, private juce::AsyncUpdater
+    {
+    public:
+        GlibLoop()
+            : context (api.g_main_context_default())
+        {
+        }
+
+        ~GlibLoop() override
+        {
+            cancelPendingUpdate();
+            stopTimer();
+
+            for (const auto& [fd, events] : watched)
+                juce::LinuxEventLoop::unregisterFdCallback (fd);
+        }
+
+        // After this program sent or queued something itself: its sources
+        // may have changed, and no one else wakes the context.
+        void soon() { triggerAsyncUpdate(); }
+
+    private:
+        void handleAsyncUpdate() override { pump(); }
+
+        void timerCallback() override
+        {
+            stopTimer();
+            pump();
+        }
+
+        void pump()
+        {
+            if (! api.g_main_context_acquire (context))
+            {
+                startTimer (5); // another thread runs it just now
+                return;
+            }
+
+            if (prepared)
+            {
+                std::vector<pollfd> ready;
+
+                for (const auto& f : fds)
+                    ready.push_back ({ f.fd, (short) f.events, 0 });
+
+                ::poll (ready.data(), (nfds_t) ready.size(), 0);
+
+                for (size_t i = 0; i < fds.size(); ++i)
+                    fds[i].revents = (gushort) ready[i].revents;
+
+                if (api.g_main_context_check (context, priority, fds.data(), (gint) fds.size()))
+                    api.g_main_context_dispatch (context);
+            }
+
+            const auto due = api.g_main_context_prepare (context, &priority) != FALSE;
+            gint timeout = -1;
+            fds.resize (std::max<size_t> (fds.size(), 8));
+            auto count = api.g_main_context_query (context, priority, &timeout, fds.data(), (gint) fds.size());
+
+            if ((size_t) count > fds.size())
+            {
+                fds.resize ((size_t) count);
+                count = api.g_main_context_query (context, priority, &timeout, fds.data(), (gint) fds.size());
+            }
+
+            fds.resize ((size_t) count);
+            prepared = true;
+            api.g_main_context_release (context);
+
+            watch();
+
+            if (due || timeout == 0)
+                triggerAsyncUpdate();
+            else if (timeout > 0)
+                startTimer (timeout);
+            else
+                stopTimer();
+        }
+
+        void watch()
+        {
+            std::map<int, short> wanted;
+
+            for (const auto& f : fds)
+                wanted[f.fd] |= (short) f.events;
+
+            for (auto it = watched.begin(); it != watched.end();)
+            {
+                const auto w = wanted.find (it->first);
+
+                if (w != wanted.end() && w->second == it->second)
+                {
+                    ++it;
+                    continue;
+                }
+
+                juce::LinuxEventLoop::unregisterFdCallback (it->first);
+                it = watched.erase (it);
+            }
+
+            for (const auto& [fd, events] : wanted)
+            {
+                if (watched.count (fd) != 0)
+                    continue;
+
+                juce::LinuxEventLoop::registerFdCallback (
+                    fd, [this] (int) { pump(); }, events);
+                watched[fd] = events;
+            }
+        }
+
+        GMainContext* context;
+        std::vector<GPollFD> fds;
+        std::map<int, short> watched;
+        gint priority = 0;
+        bool prepared = false;
+    };
+
+    //==============================================================================
     // The accessible objects. Each knows its key; everything else is read
     // from the view when asked.
     struct Tree
@@ -129,8 +265,12 @@ namespace
         std::vector<AtkObject*> children; // of the frame, as nodes
         std::map<std::string, AtkObject*> objects;
         std::map<AtkObject*, std::string> keys;
-        GType plainType = 0, controlType = 0, textType = 0;
+        GType plainType = 0, controlType = 0, textType = 0, windowType = 0;
         std::map<gulong, guint> hooks;
+        std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> keySnoopers;
+        guint nextSnooper = 1;
+        std::unique_ptr<GlibLoop> loop;
+        bool windowActive = false;
     };
 
     Tree tree;
@@ -196,6 +336,11 @@ namespace
         return -1;
     }
 
+    bool windowIsActive()
+    {
+        return tree.view != nullptr && tree.view->getPeer() != nullptr && tree.view->getPeer()->isFocused();
+    }
+
     AtkStateSet* refStateSet (AtkObject* object)
     {
         auto* set = api.atk_state_set_new();
@@ -203,13 +348,12 @@ namespace
         for (auto state : { ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING })
             api.atk_state_set_add_state (set, state);
 
-        if (object == tree.frame && tree.view != nullptr && tree.view->getPeer() != nullptr
-            && tree.view->getPeer()->isFocused())
+        if (object == tree.frame && windowIsActive())
             api.atk_state_set_add_state (set, ATK_STATE_ACTIVE);
 
         if (const auto* node = nodeOf (object))
         {
-            if (node->role != ot::access::Role::alert)
+            if (node->role != ot::access::Role::alert && node->role != ot::access::Role::label)
                 api.atk_state_set_add_state (set, ATK_STATE_FOCUSABLE);
 
             if (node->focused)
@@ -224,7 +368,14 @@ namespace
             }
 
             if (node->role == ot::access::Role::text)
+            {
                 api.atk_state_set_add_state (set, ATK_STATE_MULTI_LINE);
+
+                // The licence can be typed in, as its page has always allowed.
+                if (auto* editor = dynamic_cast<juce::TextEditor*> (componentOf (object));
+                    editor != nullptr && ! editor->isReadOnly())
+                    api.atk_state_set_add_state (set, ATK_STATE_EDITABLE);
+            }
         }
 
         return set;
@@ -240,19 +391,34 @@ namespace
     }
 
     //==============================================================================
+    juce::Rectangle<int> toCoords (juce::Rectangle<int> screen, AtkCoordType coords)
+    {
+        if (coords == ATK_XY_WINDOW && tree.view != nullptr)
+            screen -= tree.view->getTopLevelComponent()->getScreenPosition();
+
+        return screen;
+    }
+
     void getExtents (AtkComponent* object, gint* x, gint* y, gint* w, gint* h, AtkCoordType coords)
     {
         *x = *y = *w = *h = 0;
         auto* c = componentOf (object);
 
-        if (c == nullptr || ! c->isShowing())
+        if (c == nullptr)
             return;
 
-        auto r = c->getScreenBounds();
+        juce::Rectangle<int> r;
 
-        if (coords == ATK_XY_WINDOW)
-            r -= c->getTopLevelComponent()->getScreenPosition();
+        // The card fades as a snapshot, with the panel itself hidden: its
+        // place is where the card is drawn.
+        if (auto* card = dynamic_cast<panel_success*> (c); card != nullptr && tree.view != nullptr)
+            r = tree.view->localAreaToGlobal (card->getCardArea().getSmallestIntegerContainer() + card->getPosition());
+        else if (c->isShowing())
+            r = c->getScreenBounds();
+        else
+            return;
 
+        r = toCoords (r, coords);
         *x = r.getX();
         *y = r.getY();
         *w = r.getWidth();
@@ -314,45 +480,275 @@ namespace
     }
 
     //==============================================================================
-    std::string textOf (gpointer object)
+    // The licence as a reader sees it: its characters, and where each
+    // displayed line starts. Laid out again only when the text or the
+    // editor's width changes.
+    struct Layout
     {
-        if (auto* editor = dynamic_cast<juce::TextEditor*> (componentOf (object)))
-            return editor->getText().toStdString();
+        juce::Component::SafePointer<juce::TextEditor> editor;
+        juce::String source;
+        int width = -1;
+        std::u32string text;
+        std::vector<int> lineStarts;
+        int caret = -1;
+    };
 
-        return {};
+    Layout layout;
+
+    juce::TextEditor* editorOf (gpointer object)
+    {
+        return dynamic_cast<juce::TextEditor*> (componentOf (object));
+    }
+
+    // Where each line starts, as the editor wraps it: the character the
+    // editor finds at the left edge of each line's middle.
+    std::vector<int> findLineStarts (const juce::TextEditor& editor)
+    {
+        std::vector<int> starts { 0 };
+        const auto total = editor.getTotalNumChars();
+        const auto origin = editor.getCaretRectangleForCharIndex (0);
+        const auto lineHeight = editor.getFont().getHeight() * editor.getLineSpacing();
+
+        if (lineHeight <= 0.0f)
+            return starts;
+
+        for (int line = 1;; ++line)
+        {
+            const auto y = origin.getY() + juce::roundToInt (((float) line + 0.5f) * lineHeight);
+            const auto index = editor.getTextIndexAt (origin.getX() - 4, y);
+
+            if (index >= total || index <= starts.back())
+                break;
+
+            starts.push_back (index);
+        }
+
+        return starts;
+    }
+
+    const Layout& layoutOf (juce::TextEditor& editor)
+    {
+        auto source = editor.getText();
+
+        if (layout.editor != &editor || layout.width != editor.getWidth() || layout.source != source)
+        {
+            if (layout.editor != &editor)
+                layout.caret = -1;
+
+            layout.editor = &editor;
+            layout.width = editor.getWidth();
+            layout.text.clear();
+
+            for (auto p = source.getCharPointer(); ! p.isEmpty();)
+                layout.text += (char32_t) p.getAndAdvance();
+
+            layout.source = std::move (source);
+            layout.lineStarts = findLineStarts (editor);
+        }
+
+        return layout;
+    }
+
+    gchar* utf8 (const std::u32string& text, int start, int end)
+    {
+        start = juce::jlimit (0, (int) text.size(), start);
+        end = juce::jlimit (start, (int) text.size(), end);
+        juce::String s;
+
+        for (auto i = start; i < end; ++i)
+            s += (juce::juce_wchar) text[(size_t) i];
+
+        return api.g_strdup (s.toRawUTF8());
     }
 
     gchar* getText (AtkText* object, gint start, gint end)
     {
-        const auto text = textOf (object);
-        const auto length = api.g_utf8_strlen (text.c_str(), -1);
-        start = juce::jlimit (0, (gint) length, start);
-        end = end < 0 ? (gint) length : juce::jlimit (start, (gint) length, end);
-        return api.g_utf8_substring (text.c_str(), start, end);
+        auto* editor = editorOf (object);
+
+        if (editor == nullptr)
+            return api.g_strdup ("");
+
+        const auto& l = layoutOf (*editor);
+        return utf8 (l.text, start, end < 0 ? (gint) l.text.size() : end);
     }
 
     gint characterCount (AtkText* object)
     {
-        const auto text = textOf (object);
-        return (gint) api.g_utf8_strlen (text.c_str(), -1);
+        auto* editor = editorOf (object);
+        return editor != nullptr ? editor->getTotalNumChars() : 0;
     }
 
     gunichar characterAt (AtkText* object, gint offset)
     {
-        const auto text = textOf (object);
+        auto* editor = editorOf (object);
 
-        if (offset < 0 || offset >= (gint) api.g_utf8_strlen (text.c_str(), -1))
+        if (editor == nullptr)
             return 0;
 
-        return api.g_utf8_get_char (api.g_utf8_offset_to_pointer (text.c_str(), offset));
+        const auto& l = layoutOf (*editor);
+        return offset >= 0 && offset < (gint) l.text.size() ? (gunichar) l.text[(size_t) offset] : 0;
     }
 
     gint caretOffset (AtkText* object)
     {
-        if (auto* editor = dynamic_cast<juce::TextEditor*> (componentOf (object)))
-            return editor->getCaretPosition();
+        auto* editor = editorOf (object);
+        return editor != nullptr ? editor->getCaretPosition() : 0;
+    }
 
-        return 0;
+    gboolean setCaretOffset (AtkText* object, gint offset)
+    {
+        auto* editor = editorOf (object);
+
+        if (editor == nullptr)
+            return FALSE;
+
+        editor->setCaretPosition (offset);
+        return TRUE;
+    }
+
+    // The unit around offset, or nothing without the licence.
+    std::optional<ot::access::TextRange> rangeAround (AtkText* object, gint offset, ot::access::TextUnit unit)
+    {
+        auto* editor = editorOf (object);
+
+        if (editor == nullptr)
+            return std::nullopt;
+
+        const auto& l = layoutOf (*editor);
+        return ot::access::textAround (l.text, l.lineStarts, offset, unit);
+    }
+
+    gchar* stringAround (AtkText* object, gint offset, ot::access::TextUnit unit, gint* start, gint* end)
+    {
+        const auto range = rangeAround (object, offset, unit);
+        *start = range ? range->start : 0;
+        *end = range ? range->end : 0;
+        return range ? utf8 (layout.text, range->start, range->end) : api.g_strdup ("");
+    }
+
+    ot::access::TextUnit unitOf (AtkTextBoundary boundary)
+    {
+        switch (boundary)
+        {
+            case ATK_TEXT_BOUNDARY_CHAR: return ot::access::TextUnit::character;
+            case ATK_TEXT_BOUNDARY_WORD_START:
+            case ATK_TEXT_BOUNDARY_WORD_END: return ot::access::TextUnit::word;
+            case ATK_TEXT_BOUNDARY_SENTENCE_START:
+            case ATK_TEXT_BOUNDARY_SENTENCE_END: return ot::access::TextUnit::sentence;
+            case ATK_TEXT_BOUNDARY_LINE_START:
+            case ATK_TEXT_BOUNDARY_LINE_END: break;
+        }
+
+        return ot::access::TextUnit::line;
+    }
+
+    gchar* textAtOffset (AtkText* object, gint offset, AtkTextBoundary boundary, gint* start, gint* end)
+    {
+        return stringAround (object, offset, unitOf (boundary), start, end);
+    }
+
+    // The unit before the one at offset, and the one after it.
+    gchar* textBeforeOffset (AtkText* object, gint offset, AtkTextBoundary boundary, gint* start, gint* end)
+    {
+        const auto at = rangeAround (object, offset, unitOf (boundary));
+
+        if (! at || at->start == 0)
+        {
+            *start = *end = 0;
+            return api.g_strdup ("");
+        }
+
+        return stringAround (object, at->start - 1, unitOf (boundary), start, end);
+    }
+
+    gchar* textAfterOffset (AtkText* object, gint offset, AtkTextBoundary boundary, gint* start, gint* end)
+    {
+        const auto at = rangeAround (object, offset, unitOf (boundary));
+
+        if (! at || at->end >= (gint) layout.text.size())
+        {
+            *start = *end = at ? at->end : 0;
+            return api.g_strdup ("");
+        }
+
+        return stringAround (object, at->end, unitOf (boundary), start, end);
+    }
+
+    gchar* stringAtOffset (AtkText* object, gint offset, AtkTextGranularity granularity, gint* start, gint* end)
+    {
+        const auto unit = granularity == ATK_TEXT_GRANULARITY_CHAR        ? ot::access::TextUnit::character
+                          : granularity == ATK_TEXT_GRANULARITY_WORD      ? ot::access::TextUnit::word
+                          : granularity == ATK_TEXT_GRANULARITY_SENTENCE  ? ot::access::TextUnit::sentence
+                          : granularity == ATK_TEXT_GRANULARITY_PARAGRAPH ? ot::access::TextUnit::paragraph
+                                                                          : ot::access::TextUnit::line;
+        return stringAround (object, offset, unit, start, end);
+    }
+
+    juce::Rectangle<int> characterBounds (juce::TextEditor& editor, int offset)
+    {
+        const auto& l = layoutOf (editor);
+        auto caret = editor.getCaretRectangleForCharIndex (offset);
+        auto width = 0;
+
+        if (offset >= 0 && offset < (int) l.text.size())
+        {
+            const auto next = editor.getCaretRectangleForCharIndex (offset + 1);
+            width = next.getY() == caret.getY()
+                        ? next.getX() - caret.getX()
+                        : juce::roundToInt (editor.getFont().getStringWidthFloat (
+                            juce::String::charToString ((juce::juce_wchar) l.text[(size_t) offset])));
+        }
+
+        return editor.localAreaToGlobal (caret.withWidth (std::max (width, 1)));
+    }
+
+    void characterExtents (AtkText* object, gint offset, gint* x, gint* y, gint* w, gint* h, AtkCoordType coords)
+    {
+        *x = *y = *w = *h = 0;
+
+        if (auto* editor = editorOf (object); editor != nullptr && editor->isShowing())
+        {
+            const auto r = toCoords (characterBounds (*editor, offset), coords);
+            *x = r.getX();
+            *y = r.getY();
+            *w = r.getWidth();
+            *h = r.getHeight();
+        }
+    }
+
+    void rangeExtents (AtkText* object, gint start, gint end, AtkCoordType coords, AtkTextRectangle* rect)
+    {
+        *rect = {};
+
+        if (auto* editor = editorOf (object); editor != nullptr && editor->isShowing() && end > start)
+        {
+            const auto local = editor->getTextBounds ({ start, end }).getBounds();
+            const auto r = toCoords (editor->localAreaToGlobal (local), coords);
+            *rect = { r.getX(), r.getY(), r.getWidth(), r.getHeight() };
+        }
+    }
+
+    gint offsetAtPoint (AtkText* object, gint x, gint y, AtkCoordType coords)
+    {
+        auto* editor = editorOf (object);
+
+        if (editor == nullptr || ! editor->isShowing())
+            return -1;
+
+        auto point = juce::Point<int> (x, y);
+
+        if (coords == ATK_XY_WINDOW)
+            point += editor->getTopLevelComponent()->getScreenPosition();
+
+        return editor->getTextIndexAt (editor->getLocalPoint (nullptr, point));
+    }
+
+    // One run of plain text: a reader splits each line by runs.
+    AtkAttributeSet* runAttributes (AtkText* object, gint, gint* start, gint* end)
+    {
+        *start = 0;
+        *end = characterCount (object);
+        return nullptr;
     }
 
     void textInit (gpointer iface, gpointer)
@@ -362,11 +758,177 @@ namespace
         i->get_character_count = characterCount;
         i->get_character_at_offset = characterAt;
         i->get_caret_offset = caretOffset;
+        i->set_caret_offset = setCaretOffset;
+        i->get_text_at_offset = textAtOffset;
+        i->get_text_before_offset = textBeforeOffset;
+        i->get_text_after_offset = textAfterOffset;
+        i->get_string_at_offset = stringAtOffset;
+        i->get_character_extents = characterExtents;
+        i->get_range_extents = rangeExtents;
+        i->get_offset_at_point = offsetAtPoint;
+        i->get_run_attributes = runAttributes;
     }
 
     //==============================================================================
-    // The toolkit's part of ATK: the root, and the global event listeners
-    // through which the bridge hears every object's signals.
+    // Keys, as a GTK window hands them over: every press and release in the
+    // window goes to the readers' key listeners before the view sees it.
+    // They echo it, and keep the keys of their own commands (those never
+    // reach the view).
+    guint keysymOf (int keyCode, juce::juce_wchar character, bool shift)
+    {
+        constexpr int extended = 0x10000000; // the framework's flag for keys off the Latin-1 range
+
+        if ((keyCode & extended) != 0)
+            return 0xff00u | (guint) (keyCode & 0xff);
+
+        for (auto k : { juce::KeyPress::backspaceKey, juce::KeyPress::tabKey, juce::KeyPress::returnKey,
+                        juce::KeyPress::escapeKey })
+            if (keyCode == k)
+                return shift && k == juce::KeyPress::tabKey ? 0xfe20u /* ISO_Left_Tab */ : 0xff00u | (guint) k;
+
+        if (character > 0x20)
+            return character < 0x100 ? (guint) character : 0x01000000u | (guint) character;
+
+        const auto c = (juce::juce_wchar) keyCode;
+        return (guint) (shift ? juce::CharacterFunctions::toUpperCase (c) : juce::CharacterFunctions::toLowerCase (c));
+    }
+
+    std::string keyName (guint keysym)
+    {
+        static const std::map<guint, const char*> names {
+            { 0xff08, "BackSpace" }, { 0xff09, "Tab" },    { 0xfe20, "ISO_Left_Tab" }, { 0xff0d, "Return" },
+            { 0xff1b, "Escape" },    { 0x20, "space" },    { 0xff50, "Home" },         { 0xff51, "Left" },
+            { 0xff52, "Up" },        { 0xff53, "Right" },  { 0xff54, "Down" },         { 0xff55, "Page_Up" },
+            { 0xff56, "Page_Down" }, { 0xff57, "End" },    { 0xff63, "Insert" },       { 0xffff, "Delete" },
+            { 0xff9e, "KP_Insert" }, { 0xffab, "KP_Add" },
+        };
+
+        if (const auto found = names.find (keysym); found != names.end())
+            return found->second;
+
+        if (keysym >= 0xffbe && keysym <= 0xffc9)
+            return "F" + std::to_string (keysym - 0xffbe + 1);
+
+        return {};
+    }
+
+    class KeySnoop final : public juce::KeyListener
+    {
+    public:
+        ~KeySnoop() override
+        {
+            for (auto& c : attached)
+                if (c != nullptr)
+                    c->removeKeyListener (this);
+        }
+
+        void attach (juce::Component& c)
+        {
+            attached.erase (std::remove (attached.begin(), attached.end(), nullptr), attached.end());
+
+            if (std::find (attached.begin(), attached.end(), &c) != attached.end())
+                return;
+
+            // Listeners are asked last-added first: this one goes before
+            // the keyboard ring's.
+            c.addKeyListener (this);
+            attached.emplace_back (&c);
+        }
+
+        std::function<void()> afterKey;
+
+    private:
+        // A key travels up from the focused control; it is told once.
+        static bool isFirstStop (juce::Component* originating)
+        {
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            return originating == (focused != nullptr ? focused : originating->getTopLevelComponent());
+        }
+
+        bool keyPressed (const juce::KeyPress& key, juce::Component* originating) override
+        {
+            if (! isFirstStop (originating))
+                return false;
+
+            tellReleases();
+            const auto mods = key.getModifiers();
+            const auto keysym = keysymOf (key.getKeyCode(), key.getTextCharacter(), mods.isShiftDown());
+            down.push_back ({ key.getKeyCode(), keysym, key.getTextCharacter() });
+            const auto consumed = tell (ATK_KEY_EVENT_PRESS, keysym, key.getTextCharacter(), mods);
+
+            if (afterKey)
+                afterKey();
+
+            return consumed;
+        }
+
+        bool keyStateChanged (bool isKeyDown, juce::Component* originating) override
+        {
+            if (! isKeyDown && isFirstStop (originating))
+                tellReleases();
+
+            return false;
+        }
+
+        void tellReleases()
+        {
+            for (auto it = down.begin(); it != down.end();)
+            {
+                if (juce::KeyPress::isKeyCurrentlyDown (it->keyCode))
+                {
+                    ++it;
+                    continue;
+                }
+
+                tell (ATK_KEY_EVENT_RELEASE, it->keysym, it->character, juce::ModifierKeys::currentModifiers);
+                it = down.erase (it);
+            }
+        }
+
+        static bool tell (AtkKeyEventType type, guint keysym, juce::juce_wchar character, juce::ModifierKeys mods)
+        {
+            const auto ctrl = mods.isCtrlDown();
+            // A visible character says itself; any other key its name.
+            auto text = character > 0x20 && character != 0x7f ? juce::String::charToString (character).toStdString()
+                                                              : keyName (keysym);
+
+            AtkKeyEventStruct event {};
+            event.type = type;
+            event.state = (mods.isShiftDown() ? 1u : 0u) | (ctrl ? 4u : 0u) | (mods.isAltDown() ? 8u : 0u);
+            event.keyval = keysym;
+            event.string = text.data();
+            event.length = (gint) text.size();
+            event.keycode = (guint16) ot::x11::hardwareKeycode (keysym);
+            event.timestamp = juce::Time::getMillisecondCounter();
+
+            // A copy: a listener may go while it is told.
+            auto consumed = false;
+            const auto snoopers = tree.keySnoopers;
+
+            for (const auto& [id, snooper] : snoopers)
+                consumed = snooper.first (&event, snooper.second) != 0 || consumed;
+
+            if (tree.loop != nullptr)
+                tree.loop->soon();
+
+            return consumed;
+        }
+
+        struct Down
+        {
+            int keyCode;
+            guint keysym;
+            juce::juce_wchar character;
+        };
+
+        std::vector<Down> down;
+        std::vector<juce::Component::SafePointer<juce::Component>> attached;
+    };
+
+    //==============================================================================
+    // The toolkit's part of ATK: the root, the global event listeners
+    // through which the bridge hears every object's signals, and the key
+    // listeners.
     AtkObject* getRoot()
     {
         return tree.root;
@@ -412,6 +974,24 @@ namespace
         }
     }
 
+    void announceOpening();
+
+    guint addKeyListener (AtkKeySnoopFunc listener, gpointer data)
+    {
+        const auto id = tree.nextSnooper++;
+        tree.keySnoopers[id] = { listener, data };
+
+        // The bridge listens from now on (it starts to once a reader is
+        // known, the key listener last): the window's opening is told now.
+        juce::MessageManager::callAsync (announceOpening);
+        return id;
+    }
+
+    void removeKeyListener (guint id)
+    {
+        tree.keySnoopers.erase (id);
+    }
+
     void quietLog (const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
     AtkObject* makeObject (GType type, AtkRole role, const char* name, AtkObject* parent)
@@ -430,26 +1010,29 @@ namespace
     {
         const auto objectType = api.atk_object_get_type();
         const auto size = [] (auto s) { return (guint) s; };
+        const auto derive = [&size] (GType parent, const char* name, GClassInitFunc init)
+        {
+            return api.g_type_register_static_simple (parent, name, size (sizeof (AtkObjectClass)), init,
+                                                      size (sizeof (AtkObject)), nullptr, (GTypeFlags) 0);
+        };
 
-        tree.plainType =
-            api.g_type_register_static_simple (objectType, "OtAccessible", size (sizeof (AtkObjectClass)),
-                                               objectClassInit, size (sizeof (AtkObject)), nullptr, (GTypeFlags) 0);
-        tree.controlType =
-            api.g_type_register_static_simple (tree.plainType, "OtAccessibleControl", size (sizeof (AtkObjectClass)),
-                                               nullptr, size (sizeof (AtkObject)), nullptr, (GTypeFlags) 0);
-        tree.textType =
-            api.g_type_register_static_simple (tree.plainType, "OtAccessibleText", size (sizeof (AtkObjectClass)),
-                                               nullptr, size (sizeof (AtkObject)), nullptr, (GTypeFlags) 0);
+        tree.plainType = derive (objectType, "OtAccessible", objectClassInit);
+        tree.controlType = derive (tree.plainType, "OtAccessibleControl", nullptr);
+        tree.textType = derive (tree.plainType, "OtAccessibleText", nullptr);
+        tree.windowType = derive (tree.plainType, "OtAccessibleWindow", nullptr);
 
-        if (tree.plainType == 0 || tree.controlType == 0 || tree.textType == 0)
+        if (tree.plainType == 0 || tree.controlType == 0 || tree.textType == 0 || tree.windowType == 0)
             return false;
 
         const GInterfaceInfo component { componentInit, nullptr, nullptr };
         const GInterfaceInfo action { actionInit, nullptr, nullptr };
         const GInterfaceInfo text { textInit, nullptr, nullptr };
+        const GInterfaceInfo window { nullptr, nullptr, nullptr };
         api.g_type_add_interface_static (tree.plainType, api.atk_component_get_type(), &component);
         api.g_type_add_interface_static (tree.controlType, api.atk_action_get_type(), &action);
         api.g_type_add_interface_static (tree.textType, api.atk_text_get_type(), &text);
+        // The frame is a window: its activation is what readers announce.
+        api.g_type_add_interface_static (tree.windowType, api.atk_window_get_type(), &window);
 
         auto* util = static_cast<AtkUtilClass*> (api.g_type_class_ref (api.atk_util_get_type()));
         util->get_root = getRoot;
@@ -457,6 +1040,8 @@ namespace
         util->get_toolkit_version = toolkitVersion;
         util->add_global_event_listener = addGlobalListener;
         util->remove_global_event_listener = removeGlobalListener;
+        util->add_key_event_listener = addKeyListener;
+        util->remove_key_event_listener = removeKeyListener;
         return true;
     }
 
@@ -467,6 +1052,7 @@ namespace
             case ot::access::Role::checkBox: return ATK_ROLE_CHECK_BOX;
             case ot::access::Role::text: return ATK_ROLE_TEXT;
             case ot::access::Role::alert: return ATK_ROLE_NOTIFICATION;
+            case ot::access::Role::label: return ATK_ROLE_LABEL;
             case ot::access::Role::pushButton: break;
         }
 
@@ -478,9 +1064,10 @@ namespace
         if (const auto found = tree.objects.find (node.key); found != tree.objects.end())
             return found->second;
 
-        const auto type = node.role == ot::access::Role::text    ? tree.textType
-                          : node.role == ot::access::Role::alert ? tree.plainType
-                                                                 : tree.controlType;
+        const auto type = node.role == ot::access::Role::text ? tree.textType
+                          : node.role == ot::access::Role::alert || node.role == ot::access::Role::label
+                              ? tree.plainType
+                              : tree.controlType;
         auto* object = makeObject (type, atkRole (node.role), node.name.c_str(), tree.frame);
         api.atk_object_set_description (object, node.description.c_str());
         tree.objects[node.key] = object;
@@ -488,6 +1075,110 @@ namespace
         return object;
     }
 
+    //==============================================================================
+    // The licence's caret and typing, told as they happen.
+    void tellCaret()
+    {
+        auto* editor = layout.editor.getComponent();
+        const auto object = tree.objects.find (ot::access::licenceKey);
+
+        if (editor == nullptr || object == tree.objects.end() || tree.view == nullptr
+            || tree.view->findAccessibleControl (ot::access::licenceKey) != editor)
+            return;
+
+        if (const auto caret = editor->getCaretPosition(); caret != layout.caret)
+        {
+            layout.caret = caret;
+            api.g_signal_emit_by_name (object->second, "text-caret-moved", (gint) caret);
+
+            if (tree.loop != nullptr)
+                tree.loop->soon();
+        }
+    }
+
+    class TextWatch final : private juce::TextEditor::Listener, private juce::MouseListener
+    {
+    public:
+        ~TextWatch() override { detach(); }
+
+        void watch (juce::TextEditor* editor)
+        {
+            if (editor == watched.getComponent())
+                return;
+
+            detach();
+            watched = editor;
+
+            if (editor != nullptr)
+            {
+                editor->addListener (this);
+                editor->addMouseListener (this, true);
+                layoutOf (*editor);
+                layout.caret = editor->getCaretPosition();
+            }
+        }
+
+    private:
+        void detach()
+        {
+            if (auto* editor = watched.getComponent())
+            {
+                editor->removeListener (this);
+                editor->removeMouseListener (this);
+            }
+
+            watched = nullptr;
+        }
+
+        void mouseUp (const juce::MouseEvent&) override { tellCaret(); }
+
+        void textEditorTextChanged (juce::TextEditor& editor) override
+        {
+            const auto object = tree.objects.find (ot::access::licenceKey);
+            const auto before = layout.editor == &editor ? layout.text : std::u32string();
+            const auto& after = layoutOf (editor).text;
+
+            if (object == tree.objects.end())
+                return;
+
+            // What changed: the stretch between the common start and end.
+            size_t head = 0;
+
+            while (head < before.size() && head < after.size() && before[head] == after[head])
+                ++head;
+
+            size_t tail = 0;
+
+            while (tail < before.size() - head && tail < after.size() - head
+                   && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+                ++tail;
+
+            const auto removed = before.size() - head - tail;
+            const auto inserted = after.size() - head - tail;
+
+            if (removed > 0)
+            {
+                auto* text = utf8 (before, (int) head, (int) (head + removed));
+                api.g_signal_emit_by_name (object->second, "text-remove", (gint) head, (gint) removed, text);
+                g_free_text (text);
+            }
+
+            if (inserted > 0)
+            {
+                auto* text = utf8 (after, (int) head, (int) (head + inserted));
+                api.g_signal_emit_by_name (object->second, "text-insert", (gint) head, (gint) inserted, text);
+                g_free_text (text);
+            }
+
+            tellCaret();
+        }
+
+        static void g_free_text (gchar* text) { api.g_free (text); }
+
+        juce::Component::SafePointer<juce::TextEditor> watched;
+    };
+
+    //==============================================================================
     // Brings the objects to the view's state and tells the bus what changed.
     void refresh()
     {
@@ -497,18 +1188,27 @@ namespace
         auto nodes = ot::access::describe (tree.view->getAccessFacts());
         const auto before = tree.nodes;
         const auto childrenBefore = tree.children;
+        const auto isCard = [] (const ot::access::Node& node) { return node.role == ot::access::Role::alert; };
 
         std::vector<AtkObject*> children;
 
         for (const auto& node : nodes)
             children.push_back (objectFor (node));
 
+        for (size_t i = 0; i < childrenBefore.size(); ++i)
+        {
+            if (std::find (children.begin(), children.end(), childrenBefore[i]) != children.end())
+                continue;
+
+            // A card that runs out stops showing, then leaves.
+            if (isCard (before[i]))
+                api.atk_object_notify_state_change (childrenBefore[i], ATK_STATE_SHOWING, FALSE);
+
+            api.g_signal_emit_by_name (tree.frame, "children-changed::remove", (guint) i, childrenBefore[i]);
+        }
+
         tree.nodes = std::move (nodes);
         tree.children = children;
-
-        for (size_t i = 0; i < childrenBefore.size(); ++i)
-            if (std::find (children.begin(), children.end(), childrenBefore[i]) == children.end())
-                api.g_signal_emit_by_name (tree.frame, "children-changed::remove", (guint) i, childrenBefore[i]);
 
         for (size_t i = 0; i < children.size(); ++i)
         {
@@ -517,11 +1217,28 @@ namespace
 
             api.g_signal_emit_by_name (tree.frame, "children-changed::add", (guint) i, children[i]);
 
-            // A card that appears is also said at once by readers that
-            // follow announcements.
-            if (tree.nodes[i].role == ot::access::Role::alert
-                && api.g_signal_lookup ("announcement", api.atk_object_get_type()) != 0)
-                api.g_signal_emit_by_name (tree.frame, "announcement", tree.nodes[i].name.c_str());
+            // A card that appears is a notification that becomes showing,
+            // which every reader speaks; newer readers also follow the
+            // announcement.
+            if (isCard (tree.nodes[i]))
+            {
+                api.atk_object_notify_state_change (children[i], ATK_STATE_SHOWING, TRUE);
+
+                if (api.g_signal_lookup ("announcement", api.atk_object_get_type()) != 0)
+                    api.g_signal_emit_by_name (tree.frame, "announcement", tree.nodes[i].name.c_str());
+            }
+        }
+
+        // The window first, then what has the focus in it, as a GTK window
+        // tells its opening.
+        const auto active = windowIsActive();
+        const auto activated = active && ! tree.windowActive;
+
+        if (active != tree.windowActive)
+        {
+            tree.windowActive = active;
+            api.g_signal_emit_by_name (tree.frame, active ? "activate" : "deactivate");
+            api.atk_object_notify_state_change (tree.frame, ATK_STATE_ACTIVE, active);
         }
 
         for (const auto& node : tree.nodes)
@@ -540,9 +1257,47 @@ namespace
             if (known && old->checked != node.checked)
                 api.atk_object_notify_state_change (object, ATK_STATE_CHECKED, node.checked);
 
-            if (node.focused && (! known || ! old->focused))
+            if (known && old->focused && ! node.focused)
+                api.atk_object_notify_state_change (object, ATK_STATE_FOCUSED, FALSE);
+
+            if (node.focused && (activated || ! known || ! old->focused))
                 api.atk_object_notify_state_change (object, ATK_STATE_FOCUSED, TRUE);
         }
+
+        if (tree.loop != nullptr)
+            tree.loop->soon();
+    }
+
+    // The window's activation, then the focused control.
+    void announceOpening()
+    {
+        tree.windowActive = false;
+        refresh();
+    }
+
+    std::unique_ptr<KeySnoop> keySnoop;
+    std::unique_ptr<TextWatch> textWatch;
+
+    // Keys and the licence's caret are heard wherever the focus can be.
+    void follow (MainComponent& view)
+    {
+        if (keySnoop == nullptr)
+        {
+            keySnoop = std::make_unique<KeySnoop>();
+            // The caret has moved once the view has handled the key.
+            keySnoop->afterKey = [] { juce::MessageManager::callAsync (tellCaret); };
+        }
+
+        if (textWatch == nullptr)
+            textWatch = std::make_unique<TextWatch>();
+
+        keySnoop->attach (*view.getTopLevelComponent());
+        keySnoop->attach (view);
+
+        for (auto* control : view.getFocusableControls())
+            keySnoop->attach (*control);
+
+        textWatch->watch (dynamic_cast<juce::TextEditor*> (view.findAccessibleControl (ot::access::licenceKey)));
     }
 } // namespace
 
@@ -553,12 +1308,18 @@ AccessibilityBridge::AccessibilityBridge (MainComponent& v)
 
 AccessibilityBridge::~AccessibilityBridge()
 {
-    stopTimer();
+    view.removeChangeListener (this);
 
     // The objects outlive the view (the bus may still ask): they answer
-    // with nothing from now on.
+    // with nothing from now on. The loop stops being run here, while the
+    // event loop is still there to let go of its descriptors.
     if (tree.view == &view)
+    {
         tree.view = nullptr;
+        keySnoop.reset();
+        textWatch.reset();
+        tree.loop.reset();
+    }
 }
 
 bool AccessibilityBridge::start()
@@ -584,8 +1345,12 @@ bool AccessibilityBridge::start()
 
     tree.view = &view;
     tree.root = makeObject (tree.plainType, ATK_ROLE_APPLICATION, "ot_installer", nullptr);
-    tree.frame = makeObject (tree.plainType, ATK_ROLE_FRAME, "ot_installer", tree.root);
+    tree.frame =
+        makeObject (tree.windowType, ATK_ROLE_FRAME, view.getTopLevelComponent()->getName().toRawUTF8(), tree.root);
+    // Known as it is now; the opening is told once the bridge listens.
+    tree.windowActive = true;
     refresh();
+    tree.windowActive = false;
 
     if (api.atk_bridge_adaptor_init (nullptr, nullptr) != 0)
     {
@@ -594,17 +1359,20 @@ bool AccessibilityBridge::start()
     }
 
     running = true;
-    startTimer (50);
+    tree.loop = std::make_unique<GlibLoop>();
+    follow (view);
+    view.addChangeListener (this);
+    refresh();
     return true;
 }
 
-void AccessibilityBridge::timerCallback()
+void AccessibilityBridge::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    refresh();
+    if (tree.view != &view)
+        return;
 
-    for (int i = 0; i < 64 && api.g_main_context_iteration (nullptr, FALSE); ++i)
-    {
-    }
+    follow (view);
+    refresh();
 }
 
 #else
@@ -621,6 +1389,6 @@ bool AccessibilityBridge::start()
     return false;
 }
 
-void AccessibilityBridge::timerCallback() {}
+void AccessibilityBridge::changeListenerCallback (juce::ChangeBroadcaster*) {}
 
 #endif

@@ -7,7 +7,12 @@ class MainComponent;
 // The view for screen readers over the desktop's accessibility bus. The
 // libraries are looked for at run time only: without them, or without a
 // bus, nothing happens and the program runs as before.
-class AccessibilityBridge final : private juce::Timer
+//
+// Everything runs on the message thread: the accessibility libraries' own
+// main loop is driven from the framework's event loop (their file
+// descriptors are watched there), and the objects are brought up to date
+// when the view says that what it shows has changed. Nothing is polled.
+class AccessibilityBridge final : private juce::ChangeListener
 {
 public:
     explicit AccessibilityBridge (MainComponent& view);
@@ -17,7 +22,7 @@ public:
     bool start();
 
 private:
-    void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     MainComponent& view;
     bool running = false;

@@ -152,6 +152,9 @@ void KeyboardNavigation::mouseDown (const juce::MouseEvent&)
 
 void KeyboardNavigation::globalFocusChanged (juce::Component*)
 {
+    if (callbacks.focusMoved)
+        callbacks.focusMoved();
+
     if (ringShown)
         view.repaint();
 }

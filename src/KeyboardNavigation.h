@@ -23,6 +23,9 @@ public:
         std::function<juce::Component*()> preferred;
         // Escape: closes what is open; true when something was.
         std::function<bool()> escape;
+        // The focus moved, anywhere (from one control of the view to
+        // another too, which the view's own focus callback does not hear).
+        std::function<void()> focusMoved;
     };
 
     KeyboardNavigation (juce::Component& view, Callbacks callbacks);

@@ -33,7 +33,8 @@ const juce::StringArray extra_names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "S
 
 MainComponent::MainComponent()
     : navigation (*this, { [this] { return getFocusableControls(); }, [this] { return preferredFocus(); },
-                           [this] { return closePanelByKey(); } })
+                           [this] { return closePanelByKey(); },
+                           [this] { focusOfChildComponentChanged (focusChangedDirectly); } })
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
@@ -205,11 +206,11 @@ void MainComponent::paint (juce::Graphics& g)
     const juce::Rectangle<float> titleArea (4.0f * u, 8.0f * u, W, 12.0f * u);
     g.setColour (colorLight2);
     g.setFont (9.0f * u);
-    g.drawText (productName.toUpperCase() + " DEMO", titleArea, juce::Justification::topLeft, true);
+    g.drawText (getTitleText(), titleArea, juce::Justification::topLeft, true);
 
     g.setColour (colorLight2.withAlpha (0.5f));
     g.setFont (4.0f * u);
-    g.drawText ("Version " + productVersion + platformSuffix, titleArea, juce::Justification::bottomLeft, true);
+    g.drawText (getVersionLineText(), titleArea, juce::Justification::bottomLeft, true);
 
     g.setColour (colorLight1);
     g.setFont (4.0f * u);
@@ -311,31 +312,31 @@ void MainComponent::paint (juce::Graphics& g)
             ot::drawn::drawFocusRing (g, boundsOf (*control), u);
 }
 
+juce::String MainComponent::hintFor (const juce::Component* control) const
+{
+    if (control == nullptr)
+        return {};
+
+    const auto name = control->getName();
+    const auto format = format_names.indexOf (name);
+    const auto installed = format >= 0 && format < (int) ot::formats::count && isInstalled (format);
+    return ot::access::hintFor (name.toStdString(), installed, productVersion.toStdString());
+}
+
+juce::String MainComponent::keyboardHint() const
+{
+    // Only once the keyboard has moved the focus: until then the line is
+    // the pointer's alone.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return navigation.isRingShown() && focused != nullptr && isParentOf (focused) ? hintFor (focused) : juce::String();
+}
+
 void MainComponent::buttonStateChanged (juce::Button* button)
 {
-    if (! button->isMouseOver())
-    {
-        showHint ({});
-        return;
-    }
+    // Off the pointer, the line tells about the keyboard's control, if any.
+    const auto hint = button->isMouseOver() ? hintFor (button) : keyboardHint();
 
-    const auto name = button->getName();
-    juce::String hint;
-
-    if (name == "EULA")
-        hint = "Click to read End-User License Agreement";
-    else if (name == "MANUAL")
-        hint = "Click to open product manual in your web browser";
-    else if (name == "WEBSITE")
-        hint = "Click to open product page on the Orvane Tessik website";
-    else if (name == "SUPPORT")
-        hint = "Email and Discord support";
-    else if (const auto format = format_names.indexOf (name); format >= 0 && format < (int) ot::formats::count)
-        hint =
-            isInstalled (format) ? "Select to update " + name + " to " + productVersion : "Select to install " + name;
-    else if (name == "INSTALL")
-        hint = juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
-    else
+    if (hint.isEmpty() && button->isMouseOver())
         return; // SELECT_ALL keeps the line as it is
 
     showHint (hint);
@@ -624,11 +625,18 @@ ot::access::ViewFacts MainComponent::getAccessFacts() const
     }
 
     facts.uninstallMode = uninstallMode;
+    facts.productVersion = productVersion.toStdString();
+    facts.title = getTitleText().toStdString();
+    facts.versionLine = getVersionLineText().toStdString();
 
     if (eulaPanel != nullptr && eulaPanel->getParentComponent() == this)
         facts.page = ot::access::Page::licence;
     else if (supportPanel != nullptr && supportPanel->getParentComponent() == this)
+    {
         facts.page = ot::access::Page::support;
+        facts.supportTexts = { panel_support::discordText, panel_support::mailText,
+                               supportPanel->getAboutText().toStdString() };
+    }
 
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && isParentOf (focused))
         facts.focusedKey = eulaPanel != nullptr && focused == &eulaPanel->getEditor()
@@ -701,5 +709,9 @@ void MainComponent::childrenChanged()
 
 void MainComponent::focusOfChildComponentChanged (FocusChangeType)
 {
+    // The hint follows the keyboard as it follows the pointer.
+    if (const auto hint = keyboardHint(); hint.isNotEmpty())
+        return showHint (hint);
+
     sendChangeMessage();
 }

@@ -84,6 +84,9 @@ public:
     juce::Rectangle<int> getSquare() const noexcept;
     bool isInstalled (int format) const;
     juce::String getHintText() const { return versionLabel->getText(); }
+    // The drawn title and the version line under it.
+    juce::String getTitleText() const { return productName.toUpperCase() + " DEMO"; }
+    juce::String getVersionLineText() const { return "Version " + productVersion + platformSuffix; }
     juce::Label& getVersionLabel() noexcept { return *versionLabel; }
     panel_eula* getEulaPanel() const noexcept { return eulaPanel.get(); }
     panel_support* getSupportPanel() const noexcept { return supportPanel.get(); }
@@ -103,6 +106,9 @@ private:
     void openSupportPanel();
     bool closePanelByKey();
     juce::Component* preferredFocus() const;
+    // The hint line's text for a control, and for the keyboard's control.
+    juce::String hintFor (const juce::Component* control) const;
+    juce::String keyboardHint() const;
 
     // Gives a panel the view's unit and bounds, on top of everything.
     template <typename Panel>

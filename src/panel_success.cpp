@@ -19,10 +19,15 @@ panel_success::~panel_success() = default;
 
 void panel_success::resized() {}
 
+juce::Rectangle<float> panel_success::getCardArea() const
+{
+    return getLocalBounds().toFloat().reduced (35.0f * unit);
+}
+
 void panel_success::paint (juce::Graphics& g)
 {
     const auto u = unit;
-    const auto card = getLocalBounds().toFloat().reduced (35.0f * u);
+    const auto card = getCardArea();
 
     // The card is plain black, not a palette colour.
     g.setColour (juce::Colours::black);

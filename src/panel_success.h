@@ -13,6 +13,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // Where the card is drawn, in the panel's coordinates.
+    juce::Rectangle<float> getCardArea() const;
+
     bool operationSucceeded = true;
     float unit = 9.0f;
 

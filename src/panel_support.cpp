@@ -64,12 +64,8 @@ void panel_support::paint (juce::Graphics& g)
     };
 
     const Section sections[] = {
-        { "DISCORD", 7.0f, *discordButton, discordIcon.get(),
-          "The Orvane Tessik Discord is a vibrant community of musicians and producers, and this is the fastest way "
-          "to get answers to simple questions. Just join and drop in the appropriate channel. " },
-        { "E-MAIL", 27.0f, *mailButton, mailIcon.get(),
-          "If you have more complicated questions, or matters that need to remain private, concerning account "
-          "information, etc., feel free to email us." },
+        { "DISCORD", 7.0f, *discordButton, discordIcon.get(), discordText },
+        { "E-MAIL", 27.0f, *mailButton, mailIcon.get(), mailText },
     };
 
     for (const auto& section : sections)

@@ -23,6 +23,14 @@ public:
 
     juce::String getAboutText() const;
 
+    // The two sections' descriptions, as drawn beside their tiles.
+    static constexpr const char* discordText =
+        "The Orvane Tessik Discord is a vibrant community of musicians and producers, and this is the fastest way "
+        "to get answers to simple questions. Just join and drop in the appropriate channel. ";
+    static constexpr const char* mailText =
+        "If you have more complicated questions, or matters that need to remain private, concerning account "
+        "information, etc., feel free to email us.";
+
     // Its controls in reading order: close, Discord, e-mail.
     std::array<juce::Button*, 3> getControls() const noexcept
     {

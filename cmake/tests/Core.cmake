@@ -9,6 +9,7 @@ add_executable(ot_core_tests
     tests/core/PlacementTests.cpp
     tests/core/RunControllerTests.cpp
     tests/core/SettingsTests.cpp
+    tests/core/TextBoundariesTests.cpp
     tests/core/TransactionTests.cpp)
 
 target_include_directories(ot_core_tests PRIVATE tests/common "${CMAKE_SOURCE_DIR}/src")

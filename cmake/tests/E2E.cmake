@@ -24,6 +24,9 @@ ot_add_test(e2e.access LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/access_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}")
 ot_add_test(e2e.access.hidden LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/access_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}" hidden)
+# A real screen reader (orca) by keys; skipped where orca is not installed.
+ot_add_test(e2e.access.orca LABEL e2e TIMEOUT 180 SERIAL ENVIRONMENT ${ot_e2e_env}
+    COMMAND "${ot_e2e}/orca_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}")
 
 foreach(name panels resize hints)
     ot_add_test(e2e.${name} LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}

@@ -16,7 +16,8 @@ namespace ot::access
         checkBox,
         pushButton,
         text,
-        alert
+        alert,
+        label
     };
 
     struct Node
@@ -46,6 +47,14 @@ namespace ot::access
         int cardNumber = 0; // counts the runs; 0: no card yet
         bool cardShown = false;
         bool cardSucceeded = false;
+        // Drawn texts that are read, not pressed: the view's title and
+        // version line, the support page's descriptions (the settings path
+        // among them).
+        std::string title;
+        std::string versionLine;
+        std::vector<std::string> supportTexts;
+        // For the hint of each row.
+        std::string productVersion;
     };
 
     std::vector<Node> describe (const ViewFacts&);
@@ -54,4 +63,8 @@ namespace ot::access
 
     // The text a card says, as it is drawn on it.
     const char* cardText (bool succeeded);
+
+    // What the hint line says about a control of the view (by key), or
+    // nothing for a control that leaves the line as it is.
+    std::string hintFor (const std::string& key, bool installed, const std::string& productVersion);
 } // namespace ot::access

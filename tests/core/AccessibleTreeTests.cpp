@@ -17,6 +17,7 @@ namespace
             case Role::pushButton: return "push button";
             case Role::text: return "text";
             case Role::alert: return "alert";
+            case Role::label: return "label";
         }
         return "?";
     }
@@ -41,37 +42,49 @@ TEST (AccessibleTree, ViewReadsAsTheWindowShowsIt)
     facts.installed = { true, false, true };
     facts.selected = { true, true, false };
     facts.focusedKey = "CLAP";
+    facts.productVersion = "3.0.14";
+    facts.title = "PELLUM DEMO";
+    facts.versionLine = "Version 3.0.14 for Linux";
 
-    EXPECT_EQ (lines (ot::access::describe (facts)), (std::vector<std::string> {
-                                                         "check box|VST3|installed|checked|",
-                                                         "check box|CLAP|not installed|checked|focused",
-                                                         "check box|LV2|installed||",
-                                                         "push button|SELECT ALL|||",
-                                                         "push button|INSTALL|||",
-                                                         "push button|EULA|||",
-                                                         "push button|MANUAL|||",
-                                                         "push button|WEBSITE|||",
-                                                         "push button|SUPPORT|||",
-                                                     }));
+    // The hints are the hint line's, word for word.
+    EXPECT_EQ (lines (ot::access::describe (facts)),
+               (std::vector<std::string> {
+                   "label|PELLUM DEMO|||",
+                   "label|Version 3.0.14 for Linux|||",
+                   "check box|VST3|installed. Select to update VST3 to 3.0.14|checked|",
+                   "check box|CLAP|not installed. Select to install CLAP|checked|focused",
+                   "check box|LV2|installed. Select to update LV2 to 3.0.14||",
+                   "push button|SELECT ALL|||",
+                   "push button|INSTALL|Click to install selected. Shift-click to uninstall selected||",
+                   "push button|EULA|Click to read End-User License Agreement||",
+                   "push button|MANUAL|Click to open product manual in your web browser||",
+                   "push button|WEBSITE|Click to open product page on the Orvane Tessik website||",
+                   "push button|SUPPORT|Email and Discord support||",
+               }));
 
     // Shift held: the button reads UNINSTALL, and so does its name.
     facts.uninstallMode = true;
-    EXPECT_EQ (lines (ot::access::describe (facts))[4], "push button|UNINSTALL|||");
+    EXPECT_EQ (lines (ot::access::describe (facts))[6],
+               "push button|UNINSTALL|Click to install selected. Shift-click to uninstall selected||");
 }
 
-// An open page covers the view: only its own controls are there.
+// An open page covers the view: only its own controls and texts are there.
+// The drawn close control is read as "Close".
 TEST (AccessibleTree, PagesShowOnlyTheirOwnControls)
 {
     ViewFacts facts;
     facts.page = Page::licence;
     facts.focusedKey = "X";
+    facts.title = "PELLUM DEMO";
+    facts.supportTexts = { "Discord text", "Mail text", "at /home/u/.config/x/PluginManagerSettings.txt" };
     EXPECT_EQ (lines (ot::access::describe (facts)),
-               (std::vector<std::string> { "push button|X|||focused", "text|LICENSE AGREEMENT|||" }));
+               (std::vector<std::string> { "push button|Close|||focused", "text|LICENSE AGREEMENT|||" }));
 
     facts.page = Page::support;
     EXPECT_EQ (lines (ot::access::describe (facts)),
-               (std::vector<std::string> { "push button|X|||focused", "push button|DISCORD|||",
-                                           "push button|E-MAIL|||" }));
+               (std::vector<std::string> { "push button|Close|||focused", "push button|DISCORD|||",
+                                           "push button|E-MAIL|||", "label|Discord text|||", "label|Mail text|||",
+                                           "label|at /home/u/.config/x/PluginManagerSettings.txt|||" }));
 }
 
 // The card is there while it shows, saying what it draws, and each run's card
@@ -79,7 +92,7 @@ TEST (AccessibleTree, PagesShowOnlyTheirOwnControls)
 TEST (AccessibleTree, EachRunsCardIsANewAlertWithItsOutcome)
 {
     ViewFacts facts;
-    EXPECT_EQ (ot::access::describe (facts).size(), 9u);
+    EXPECT_EQ (ot::access::describe (facts).size(), 9u) << "no title or version facts: no labels";
 
     facts.cardNumber = 1;
     facts.cardShown = true;

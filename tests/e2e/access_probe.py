@@ -114,8 +114,9 @@ def bundle(fmt):
 
 
 def row_state(fmt):
+    """Checked, and the installed state that the description starts with."""
     row = controls()[(pyatspi.ROLE_CHECK_BOX, fmt)]
-    return row.getState().contains(pyatspi.STATE_CHECKED), row.description
+    return row.getState().contains(pyatspi.STATE_CHECKED), row.description.split(".")[0]
 
 
 # At start the rows of installed formats are selected: the checked state
@@ -182,6 +183,70 @@ if text.characterCount != len(expected):
     fail("licence text counts %d characters, want %d" % (text.characterCount, len(expected)))
 print("licence text read whole: %d characters, equal to the source" % len(read))
 
-click(find(pyatspi.ROLE_PUSH_BUTTON, "X"), "X")
+# By line, as displayed: walked from the start, the lines give the text
+# back whole, and more of them than the text has line breaks (the page
+# wraps). Each line's characters stand on one row of the screen, the next
+# line below it.
+lines = []
+offset = 0
+while offset < len(expected) and len(lines) < 5000:
+    line, start, end = text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START)
+    if start != offset or end <= start or line != expected[start:end]:
+        fail("line at offset %d: [%d, %d) '%s'" % (offset, start, end, line[:40]))
+    lines.append((start, end))
+    offset = end
+if offset != len(expected):
+    fail("the lines end at %d of %d characters" % (offset, len(expected)))
+if len(lines) <= expected.count("\n") + 1:
+    fail("%d lines for %d line breaks: not wrapped as displayed" % (len(lines), expected.count("\n")))
+rows_checked = 0
+previous_y = None
+for start, end in lines[:12]:
+    last = end - 1 if expected[end - 1] == "\n" else end
+    ys = {text.getCharacterExtents(i, pyatspi.DESKTOP_COORDS)[1] for i in range(start, last)}
+    if len(ys) > 1:
+        fail("line [%d, %d) stands on rows %s" % (start, end, sorted(ys)))
+    if ys:
+        y = ys.pop()
+        if previous_y is not None and y <= previous_y:
+            fail("line [%d, %d) at y %d is not below the line before (y %d)" % (start, end, y, previous_y))
+        previous_y = y
+        rows_checked += 1
+if rows_checked < 8:
+    fail("only %d displayed lines checked" % rows_checked)
+print("licence by line: %d lines for %d line breaks, %d checked on screen rows"
+      % (len(lines), expected.count("\n"), rows_checked))
+
+# One call into the program answers at once, not on the next turn of a timer.
+component = find(pyatspi.ROLE_TEXT, "LICENSE AGREEMENT").queryComponent()
+times = []
+for _ in range(200):
+    begin = time.perf_counter()
+    component.getExtents(pyatspi.DESKTOP_COORDS)
+    times.append(time.perf_counter() - begin)
+times.sort()
+median_ms = times[len(times) // 2] * 1000
+print("AT-SPI call (extents of the licence): median %.2f ms over %d calls" % (median_ms, len(times)))
+if median_ms >= 5:
+    fail("the median AT-SPI call takes %.2f ms, want under 5 ms" % median_ms)
+
+click(find(pyatspi.ROLE_PUSH_BUTTON, "Close"), "Close")
 until("the view's buttons back after closing the licence", lambda: (pyatspi.ROLE_PUSH_BUTTON, "INSTALL") in controls())
+
+# The drawn texts are read as labels: the title and version line on the
+# view, the descriptions and the settings file's path on the support page.
+labels = [name for (role, name) in controls() if role == pyatspi.ROLE_LABEL]
+if not any(name.endswith(" DEMO") for name in labels) or not any(name.startswith("Version ") for name in labels):
+    fail("the view's labels are %s, want the title and the version line" % labels)
+click(buttons["SUPPORT"], "SUPPORT")
+settings_file = os.path.join(home, "Music", "Orvane Tessik", "PluginManagerSettings.txt")
+until("the settings file's path as a label on the support page",
+      lambda: any(role == pyatspi.ROLE_LABEL and settings_file in name for (role, name) in controls()))
+support_labels = [name for (role, name) in controls() if role == pyatspi.ROLE_LABEL]
+if not any("Discord" in name for name in support_labels) or len(support_labels) < 3:
+    fail("the support page's labels are %s" % support_labels)
+click(find(pyatspi.ROLE_PUSH_BUTTON, "Close"), "Close")
+until("the view back after closing the support page", lambda: (pyatspi.ROLE_PUSH_BUTTON, "INSTALL") in controls())
+print("labels: title and version line on the view, %d texts with the settings path on the support page"
+      % len(support_labels))
 print("access probe: ok")
