@@ -29,7 +29,8 @@ sdk="$(find /usr/share/juce/modules/juce_audio_processors/format_types -maxdepth
 run=("$repo/scripts/in_root.sh" -b "$repo:/src" -b "$sdk:/sdk" -b "$work")
 
 # The root is what it claims: glibc 2.31.
-glibc="$("${run[@]}" "$root" ldd --version | head -n1)"
+# sed reads to the end: head would leave ldd a broken pipe, which pipefail counts.
+glibc="$("${run[@]}" "$root" ldd --version | sed -n 1p)"
 [[ "$glibc" == *" 2.31"* ]] || fail "the root's C library is not 2.31: $glibc"
 
 # The hosts, compiled by the root's GCC (one compile at a time on this machine).
