@@ -453,8 +453,16 @@ void MainComponent::finishRun (const std::vector<juce::Result>& results)
 
 void MainComponent::timerCallback()
 {
+    if (! running)
+    {
+        // The last card has run out.
+        stopTimer();
+        sendChangeMessage();
+        return;
+    }
+
     // A run short enough to go unnoticed shows nothing of itself.
-    if (! running || juce::Time::getMillisecondCounter() - runStartedAt < 500)
+    if (juce::Time::getMillisecondCounter() - runStartedAt < 500)
         return;
 
     const auto progress = runner.getProgress();
@@ -491,13 +499,9 @@ void MainComponent::reportRunResult (bool succeeded)
     collectTrashLater();
     sendChangeMessage();
 
-    // The card is shown for the fade's three seconds.
-    juce::Timer::callAfterDelay (3000,
-                                 [safe = juce::Component::SafePointer<MainComponent> (this)]
-                                 {
-                                     if (safe != nullptr)
-                                         safe->sendChangeMessage();
-                                 });
+    // The card is shown for the fade's three seconds; its listeners hear
+    // when it has run out.
+    startTimer (3000);
 }
 
 void MainComponent::startUp()

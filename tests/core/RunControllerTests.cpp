@@ -172,9 +172,10 @@ TEST_F (RunControllerTest, RunsOnItsWorkerAndStopsWhenItGoes)
     ASSERT_TRUE (cut.getChildFile ("Pellum.vst3/old.txt").create());
     const auto before = snapshot (cut);
     std::atomic<int> reports { 0 };
+    const auto archive = manyFiles (2000); // read by the worker: it outlives the controller
     {
         RunController controller;
-        ASSERT_TRUE (controller.start ({ step (cut, "Pellum.vst3", manyFiles (2000)) }, Mode::install,
+        ASSERT_TRUE (controller.start ({ step (cut, "Pellum.vst3", archive) }, Mode::install,
                                        { [&] (const Progress&)
                                          {
                                              ++reports;

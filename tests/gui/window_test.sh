@@ -68,9 +68,11 @@ else
 fi
 
 # Never below 128 by 128.
+# 40x40 is itself square: wait for the program to bring it back up.
 xdotool windowsize "$wid" 40 40
-size="$(gui_wait_square "$wid" "$size")" || fail "oblong after 40x40: $size"
-(( ${size%x*} >= 128 )) || fail "window shrank to $size"
+grown() { local s; s="$(gui_size "$wid")"; [[ "${s%x*}" == "${s#*x}" ]] && (( ${s%x*} >= 128 )); }
+gui_until 10 grown || fail "window shrank to $(gui_size "$wid")"
+size="$(gui_size "$wid")"
 
 # A second instance opens its own window; the first one lives on.
 wid2="$(gui_start "$exe")"
