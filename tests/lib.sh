@@ -782,12 +782,12 @@ run_install()
     echo "$colour"
 }
 
-# The colour of the card that the action just taken shows (none after 100
-# looks, 10 s or more).
+# The colour of the card that the action just taken shows (none after ten
+# looks a second for the given seconds, 10 by default, or more).
 await_card()
 {
-    local colour=none
-    for _ in $(seq 100); do
+    local colour=none tries=$((${1:-10} * 10))
+    for _ in $(seq "$tries"); do
         snap
         colour="$(card_colour)"
         [[ "$colour" != none ]] && break

@@ -39,19 +39,6 @@ launch_slowed()
     rest
 }
 
-# Waits up to 60 s for the run's card; prints its colour.
-long_card()
-{
-    local colour=none
-    for _ in $(seq 300); do
-        snap
-        colour="$(card_colour)"
-        [[ "$colour" != none ]] && break
-        sleep 0.2
-    done
-    echo "$colour"
-}
-
 # The pressed fill (#86CF7A) on INSTALL, away from its icon and caption.
 install_pressed()
 {
@@ -77,7 +64,7 @@ snap
 install_pressed || fail "INSTALL does not show pressed during the run: $(pixel $(centre_of INSTALL))"
 changed="$(compare -metric AE "$GUI_HOME/before.png" "$SHOT" null: 2>&1 || true)"
 ((${changed%% *} > 0)) || fail "1.2 s into the run the window looks as before the click"
-card="$(long_card)"
+card="$(await_card 60)"
 [[ "$card" == green ]] || fail "install: $card card, want green"
 ran_ms=$((($(date +%s%N) - started) / 1000000))
 wait "$pinger"
