@@ -15,8 +15,8 @@
 // maps each archive file read-only, as the installer's own archives are
 // mapped pages of its executable.
 
-#include "core/Formats.h"
-#include "core/InstallEngine.h"
+#include "core/formats/Formats.h"
+#include "core/install/InstallEngine.h"
 #include "run/RunController.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 //
 //   ot_bench_settings [part of a case name]
 
-#include "core/SharedSettings.h"
+#include "core/settings/SharedSettings.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,7 +5,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(OT_ATK_HEADERS QUIET atk atk-bridge-2.0)
 
 if(OT_ATK_HEADERS_FOUND)
-    set_source_files_properties(src/AccessibilityBridge.cpp PROPERTIES
+    set_source_files_properties(src/platform/access/AccessibilityBridge.cpp PROPERTIES
         INCLUDE_DIRECTORIES "${OT_ATK_HEADERS_INCLUDE_DIRS}"
         COMPILE_DEFINITIONS "OT_HAVE_ATK_HEADERS=1")
 else()

@@ -1,38 +1,49 @@
 # The logic that touches no pixels, on juce_core alone, one concern a file.
-add_library(ot_core STATIC
-    src/core/AccessibleTree.cpp
-    src/core/AccessibleTree.h
-    src/core/DurableWrite.cpp
-    src/core/DurableWrite.h
-    src/core/FileOps.cpp
-    src/core/FileOps.h
-    src/core/FocusOrder.cpp
-    src/core/FocusOrder.h
-    src/core/Formats.cpp
-    src/core/Formats.h
-    src/core/InPlaceStream.cpp
-    src/core/InPlaceStream.h
-    src/core/InstallEngine.cpp
-    src/core/InstallEngine.h
-    src/core/LinkOpener.cpp
-    src/core/LinkOpener.h
-    src/core/PathValue.cpp
-    src/core/PathValue.h
-    src/core/Product.h
-    src/core/SharedSettings.cpp
-    src/core/SharedSettings.h
-    src/core/TextBoundaries.cpp
-    src/core/TextBoundaries.h
-    src/core/TrashCollector.cpp
-    src/core/TrashCollector.h
-    src/core/WindowPlacement.cpp
-    src/core/WindowPlacement.h
-    src/core/XmlGuard.cpp
-    src/core/XmlGuard.h
-    src/core/ZipDirectory.cpp
-    src/core/ZipDirectory.h
+# Its domains, from the bottom up: each includes only those listed before it.
+set(OT_CORE_FILES          # durable writes, renames, locks: the file system's primitives
+    src/core/files/DurableWrite.cpp
+    src/core/files/DurableWrite.h
+    src/core/files/FileOps.cpp
+    src/core/files/FileOps.h)
+set(OT_CORE_FORMATS        # the product and its three formats
+    src/core/formats/Formats.cpp
+    src/core/formats/Formats.h
+    src/core/formats/Product.h)
+set(OT_CORE_SETTINGS       # the shared settings file
+    src/core/settings/PathValue.cpp
+    src/core/settings/PathValue.h
+    src/core/settings/SharedSettings.cpp
+    src/core/settings/SharedSettings.h
+    src/core/settings/XmlGuard.cpp
+    src/core/settings/XmlGuard.h)
+set(OT_CORE_INSTALL        # archives and the install transaction
+    src/core/install/InPlaceStream.cpp
+    src/core/install/InPlaceStream.h
+    src/core/install/InstallEngine.cpp
+    src/core/install/InstallEngine.h
+    src/core/install/TrashCollector.cpp
+    src/core/install/TrashCollector.h
+    src/core/install/ZipDirectory.cpp
+    src/core/install/ZipDirectory.h)
+set(OT_CORE_VIEWMODEL      # what the view shows, as data: tree, focus order, placement, text units
+    src/core/viewmodel/AccessibleTree.cpp
+    src/core/viewmodel/AccessibleTree.h
+    src/core/viewmodel/FocusOrder.cpp
+    src/core/viewmodel/FocusOrder.h
+    src/core/viewmodel/TextBoundaries.cpp
+    src/core/viewmodel/TextBoundaries.h
+    src/core/viewmodel/WindowPlacement.cpp
+    src/core/viewmodel/WindowPlacement.h)
+set(OT_CORE_DESKTOP        # links handed to the desktop's opener
+    src/core/desktop/LinkOpener.cpp
+    src/core/desktop/LinkOpener.h)
+set(OT_RUN                 # one run of steps, on a worker thread, with progress
     src/run/RunController.cpp
     src/run/RunController.h)
+
+add_library(ot_core STATIC
+    ${OT_CORE_FILES} ${OT_CORE_FORMATS} ${OT_CORE_SETTINGS} ${OT_CORE_INSTALL}
+    ${OT_CORE_VIEWMODEL} ${OT_CORE_DESKTOP} ${OT_RUN})
 
 target_include_directories(ot_core PUBLIC "${CMAKE_SOURCE_DIR}/src")
 # JUCE inflates with the system zlib; the engine takes its fast crc32 too.

@@ -1,46 +1,49 @@
-# The views and panels in one library over ot_core, so the tests drive the
-# same code the executable runs.
-add_library(ot_installer_lib STATIC
-    src/AccessibilityBridge.cpp
-    src/AccessibilityBridge.h
-    src/DisplayProbe.cpp
-    src/DisplayProbe.h
-    src/DrawnControls.h
-    src/EmbeddedResources.h
-    src/EulaText.cpp
-    src/EulaText.h
-    src/KeyboardNavigation.cpp
-    src/KeyboardNavigation.h
-    src/LookAndFeel.cpp
-    src/LookAndFeel.h
-    src/MainComponent.cpp
-    src/MainComponent.h
-    src/MainWindow.cpp
-    src/MainWindow.h
-    src/Palette.h
-    src/panel_eula.cpp
-    src/panel_eula.h
-    src/panel_success.cpp
-    src/panel_success.h
-    src/panel_support.cpp
-    src/panel_support.h
-    src/X11ConnectionPump.cpp
-    src/X11Keys.cpp
-    src/X11Keys.h
-    src/X11ConnectionPump.h
-    src/X11Monitors.cpp
-    src/X11Monitors.h
-    src/X11SizeHints.cpp
-    src/X11SizeHints.h
-    src/X11WindowProperties.cpp
-    src/X11WindowProperties.h)
+# The views and the desktop around them, in one library over ot_core, so the
+# tests drive the same code the executable runs.
+set(OT_VIEW                # what is drawn and clicked: the view, its panels, controls and keys
+    src/view/DrawnControls.h
+    src/view/EmbeddedResources.h
+    src/view/EulaText.cpp
+    src/view/EulaText.h
+    src/view/KeyboardNavigation.cpp
+    src/view/KeyboardNavigation.h
+    src/view/LookAndFeel.cpp
+    src/view/LookAndFeel.h
+    src/view/MainComponent.cpp
+    src/view/MainComponent.h
+    src/view/Palette.h
+    src/view/panel_eula.cpp
+    src/view/panel_eula.h
+    src/view/panel_success.cpp
+    src/view/panel_success.h
+    src/view/panel_support.cpp
+    src/view/panel_support.h)
+set(OT_PLATFORM_X11        # the only files that speak Xlib
+    src/platform/x11/DisplayProbe.cpp
+    src/platform/x11/DisplayProbe.h
+    src/platform/x11/X11ConnectionPump.cpp
+    src/platform/x11/X11ConnectionPump.h
+    src/platform/x11/X11Keys.cpp
+    src/platform/x11/X11Keys.h
+    src/platform/x11/X11Monitors.cpp
+    src/platform/x11/X11Monitors.h
+    src/platform/x11/X11SizeHints.cpp
+    src/platform/x11/X11SizeHints.h
+    src/platform/x11/X11WindowProperties.cpp
+    src/platform/x11/X11WindowProperties.h)
+set(OT_PLATFORM_ACCESS     # the view for screen readers
+    src/platform/access/AccessibilityBridge.cpp
+    src/platform/access/AccessibilityBridge.h)
+set(OT_APP                 # the window and the application
+    src/app/MainWindow.cpp
+    src/app/MainWindow.h)
 
+add_library(ot_installer_lib STATIC ${OT_VIEW} ${OT_PLATFORM_X11} ${OT_PLATFORM_ACCESS} ${OT_APP})
 target_link_libraries(ot_installer_lib PUBLIC ot_core ot_juce ot_resources)
 
-add_executable(ot_installer src/Main.cpp)
+add_executable(ot_installer src/app/Main.cpp)
 target_link_libraries(ot_installer PRIVATE ot_installer_lib)
 
-# Only these speak X11 directly (the window's size hints, properties and
-# placement, the connection pump and the display probe); keep Xlib's macros out of every other file.
-set_source_files_properties(src/DisplayProbe.cpp src/X11ConnectionPump.cpp src/X11Keys.cpp src/X11Monitors.cpp src/X11SizeHints.cpp src/X11WindowProperties.cpp
-    PROPERTIES COMPILE_DEFINITIONS JUCE_GUI_BASICS_INCLUDE_XHEADERS=1)
+# Keep Xlib's macros out of every file but those that speak X11.
+list(FILTER OT_PLATFORM_X11 INCLUDE REGEX "\\.cpp$")
+set_source_files_properties(${OT_PLATFORM_X11} PROPERTIES COMPILE_DEFINITIONS JUCE_GUI_BASICS_INCLUDE_XHEADERS=1)

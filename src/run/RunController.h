@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/InstallEngine.h"
+#include "core/install/InstallEngine.h"
 
 #include <juce_core/juce_core.h>
 

@@ -17,9 +17,9 @@
 // runEngineCommand returns the exit status, or -1 for arguments it does not
 // know.
 
-#include "EmbeddedResources.h"
-#include "core/InstallEngine.h"
-#include "core/SharedSettings.h"
+#include "view/EmbeddedResources.h"
+#include "core/install/InstallEngine.h"
+#include "core/settings/SharedSettings.h"
 #include "run/RunController.h"
 
 #include <iostream>

@@ -11,8 +11,8 @@
 //       as "label x y w h".
 
 #include "EngineCommands.h"
-#include "MainComponent.h"
-#include "panel_success.h"
+#include "view/MainComponent.h"
+#include "view/panel_success.h"
 #include "ViewDriver.h"
 
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "core/AccessibleTree.h"
+#include "core/viewmodel/AccessibleTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TempHome.h"
-#include "EmbeddedResources.h"
-#include "core/InstallEngine.h"
+#include "view/EmbeddedResources.h"
+#include "core/install/InstallEngine.h"
 #include <zlib.h>
 
 #include <optional>

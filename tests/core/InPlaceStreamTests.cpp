@@ -2,7 +2,7 @@
 // loses a byte of the memory it gives back, and keeps an install's memory
 // flat however large the archive.
 #include "EngineTestSupport.h"
-#include "core/InPlaceStream.h"
+#include "core/install/InPlaceStream.h"
 
 #include <fcntl.h>
 #include <random>

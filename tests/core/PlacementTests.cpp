@@ -1,4 +1,4 @@
-#include "core/WindowPlacement.h"
+#include "core/viewmodel/WindowPlacement.h"
 
 #include <gtest/gtest.h>
 

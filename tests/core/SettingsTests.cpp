@@ -1,9 +1,9 @@
 #include "TempHome.h"
-#include "core/DurableWrite.h"
-#include "core/PathValue.h"
-#include "core/FileOps.h"
-#include "core/SharedSettings.h"
-#include "core/XmlGuard.h"
+#include "core/files/DurableWrite.h"
+#include "core/settings/PathValue.h"
+#include "core/files/FileOps.h"
+#include "core/settings/SharedSettings.h"
+#include "core/settings/XmlGuard.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/TextBoundaries.h"
+#include "core/viewmodel/TextBoundaries.h"
 
 #include <gtest/gtest.h>
 

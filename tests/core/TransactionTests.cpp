@@ -5,7 +5,7 @@
 
 #include "EngineTestSupport.h"
 #include "run/RunController.h"
-#include "core/TrashCollector.h"
+#include "core/install/TrashCollector.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -88,7 +88,7 @@ fi
 
 args=()
 for fmt in VST3 CLAP LV2; do args+=("$fmt:${folder_of[$fmt]}:${bundle_of[$fmt]}"); done
-timeout 120 /usr/bin/python3 "$here/access_probe.py" "$GUI_HOME" "$source_tree/src/EulaText.cpp" "${args[@]}" \
+timeout 120 /usr/bin/python3 "$here/access_probe.py" "$GUI_HOME" "$source_tree/src/view/EulaText.cpp" "${args[@]}" \
     || fail "the accessibility probe failed"
 grep -q libatk-bridge "/proc/$pid/maps" || fail "the installer has not loaded the accessibility bridge"
 kill -0 "$pid" || fail "the installer is gone"

@@ -141,7 +141,7 @@ expect_said "$t" 2 "LICENSE AGREEMENT" "Tab into the licence"
 sleep 1
 
 # Down in the licence: the next displayed line of the licence is read.
-licence="$(python3 - "$source_tree/src/EulaText.cpp" <<'PY'
+licence="$(python3 - "$source_tree/src/view/EulaText.cpp" <<'PY'
 import re, sys
 source = open(sys.argv[1], encoding="utf-8").read()
 body = source[source.index("ot_eula ="):]

@@ -3,47 +3,47 @@
 # The text must stand exactly once in the file, so that a change of the code
 # makes this list fail loudly instead of testing nothing.
 
-fault dropped-regular-file-check src/core/SharedSettings.cpp \
+fault dropped-regular-file-check src/core/settings/SharedSettings.cpp \
     '::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size' \
     '::fstat (fd, &info) == 0 && info.st_size' \
     ot_core_tests 'SettingsNode\.'
 
-fault dropped-size-check src/core/SharedSettings.h \
+fault dropped-size-check src/core/settings/SharedSettings.h \
     'maxFileSize = 16 * 1024 * 1024;' \
     'maxFileSize = (juce::int64) 1 << 40;' \
     ot_core_tests 'SettingsFile\.AtMostSixteenMiBIsRead'
 
-fault dropped-letterbox src/MainComponent.cpp \
+fault dropped-letterbox src/view/MainComponent.cpp \
     'return getLocalBounds().withSizeKeepingCentre (side, side);' \
     'return getLocalBounds();' \
     ot_view_tests '^Sizes/Oblong\.'
 
-fault dropped-folder-sync src/core/InstallEngine.cpp \
+fault dropped-folder-sync src/core/install/InstallEngine.cpp \
     $'swap (folder, staging);\n                    folder.sync();' \
     'swap (folder, staging);' \
     "ot_engine_tool ot_power_cut" '^transaction\.power_cut$'
 
-fault plain-rename-for-exchange src/core/FileOps.cpp \
+fault plain-rename-for-exchange src/core/files/FileOps.cpp \
     $'outcome = Renamed::done;\n        const auto flags' \
     $'outcome = Renamed::done;\n        if (how == Swap::exchange)\n        {\n            outcome = Renamed::flagsRefused;\n            return Result::ok();\n        }\n        const auto flags' \
     ot_engine_tool '^transaction\.kill_sweep$'
 
-fault dropped-start-up-recovery src/MainComponent.cpp \
+fault dropped-start-up-recovery src/view/MainComponent.cpp \
     'ot::install::recover (formatFolders[i], ot::formats::bundleName (i));' \
     'continue;' \
     ot_view_tests '^Startup\.ResolvesWhatAnInterruptedInstallLeft$'
 
-fault dropped-step-recovery src/core/InstallEngine.cpp \
+fault dropped-step-recovery src/core/install/InstallEngine.cpp \
     'recoverLocked (folder);' \
     '(void) folder;' \
     ot_core_tests '^Transaction\.EveryStepRecoversFirst$'
 
-fault dropped-lock src/core/FileOps.cpp \
+fault dropped-lock src/core/files/FileOps.cpp \
     'if (::flock (fd.get(), LOCK_EX | LOCK_NB) == 0)' \
     'if (true)' \
     "ot_core_tests ot_engine_tool" '^Transaction\.AnotherInstancesFolderIsLeftAloneAndWaitedFor$|^transaction\.two_instances$'
 
-fault dropped-staged-data-sync src/core/FileOps.cpp \
+fault dropped-staged-data-sync src/core/files/FileOps.cpp \
     'if (::syncfs (fd) != 0)' \
     'if (false)' \
     "ot_engine_tool ot_power_cut" '^transaction\.power_cut$'
@@ -64,34 +64,34 @@ fault run-on-the-caller src/run/RunController.cpp \
     ot_core_tests '^RunControllerTest\.RunsOnItsWorkerAndStopsWhenItGoes$'
 
 # Removability: who may empty a sticky folder.
-fault sticky-folder-owner-refused src/core/FileOps.cpp \
+fault sticky-folder-owner-refused src/core/files/FileOps.cpp \
     'return me != 0 && st.stx_uid != me && parent.stx_uid != me;' \
     'return me != 0 && st.stx_uid != me;' \
     ot_engine_tool '^transaction\.other_users$'
 
-fault sticky-entry-owner-refused src/core/FileOps.cpp \
+fault sticky-entry-owner-refused src/core/files/FileOps.cpp \
     'return me != 0 && st.stx_uid != me && parent.stx_uid != me;' \
     'return me != 0 && parent.stx_uid != me;' \
     ot_engine_tool '^transaction\.other_users$'
 
-fault no-recheck-after-exchange src/core/InstallEngine.cpp \
+fault no-recheck-after-exchange src/core/install/InstallEngine.cpp \
     '[&] { folder.checkRemovable (staging.fd.get(), completeName, staging.path + "/" + completeName); });' \
     '[&] {});' \
     "ot_engine_tool ot_stop_before_exchange" '^transaction\.late_change$'
 
 # Mount points, where statx does not mark mount roots.
-fault mount-id-as-same-mount src/core/FileOps.cpp \
+fault mount-id-as-same-mount src/core/files/FileOps.cpp \
     'return st.stx_mnt_id == mount.id;' \
     'return true;' \
     "ot_engine_tool ot_no_mount_root ot_install_tool" '^transaction\.bind_mount$'
 
-fault mount-by-device-only src/core/FileOps.cpp \
+fault mount-by-device-only src/core/files/FileOps.cpp \
     'if (mount.hasId && (st.stx_mask & STATX_MNT_ID) != 0)' \
     'if (false)' \
     "ot_engine_tool ot_no_mount_root ot_install_tool" '^transaction\.bind_mount$'
 
 # The lock's deadline: five seconds for a whole run.
-fault longer-lock-deadline src/core/InstallEngine.h \
+fault longer-lock-deadline src/core/install/InstallEngine.h \
     'constexpr std::chrono::seconds lockWait { 5 };' \
     'constexpr std::chrono::seconds lockWait { 8 };' \
     ot_core_tests '^Transaction\.AWholeRunWaitsFiveSecondsAtMostForOtherInstances$'
@@ -101,46 +101,46 @@ fault deadline-per-step src/run/RunController.cpp \
     $'if (step.lockDeadline == std::chrono::steady_clock::time_point {})\n                step.lockDeadline = std::chrono::steady_clock::now() + install::lockWait;' \
     ot_core_tests '^Transaction\.AWholeRunWaitsFiveSecondsAtMostForOtherInstances$'
 
-fault unsynced-replaces-marker src/core/InstallEngine.cpp \
+fault unsynced-replaces-marker src/core/install/InstallEngine.cpp \
     $'check (fs::sync (staging.fd.get(), staging.path));\n            check (folder.removeTree' \
     'check (folder.removeTree' \
     ot_engine_tool '^transaction\.overlay$'
 
 # The trash collector's stop request, at both ends.
-fault trash-collector-ignores-stop src/core/TrashCollector.cpp \
+fault trash-collector-ignores-stop src/core/install/TrashCollector.cpp \
     '[this] { return threadShouldExit(); }' \
     '[] { return false; }' \
     ot_core_tests '^Transaction\.TheTrashCollectorStopsWhenAsked$'
 
-fault trash-deletion-never-stops src/core/InstallEngine.cpp \
+fault trash-deletion-never-stops src/core/install/InstallEngine.cpp \
     'if (shouldStop && shouldStop())' \
     'if (false)' \
     ot_core_tests '^Transaction\.TheTrashCollectorStopsWhenAsked$'
 
 # The transaction's names: its own leftovers only, and one entry of the folder.
-fault leftover-name-by-length src/core/InstallEngine.cpp \
+fault leftover-name-by-length src/core/install/InstallEngine.cpp \
     'return name.size() == p.size() + 6 && name.compare (0, p.size(), p) == 0;' \
     'return name.size() == p.size() + 6;' \
     ot_core_tests '^Transaction\.OnlyThisBundlesOwnLeftoversAreTouched$'
 
-fault leftover-name-by-prefix src/core/InstallEngine.cpp \
+fault leftover-name-by-prefix src/core/install/InstallEngine.cpp \
     'return name.size() == p.size() + 6 && name.compare (0, p.size(), p) == 0;' \
     'return name.compare (0, p.size(), p) == 0;' \
     ot_core_tests '^Transaction\.OnlyThisBundlesOwnLeftoversAreTouched$'
 
-fault bundle-name-with-slash src/core/InstallEngine.cpp \
+fault bundle-name-with-slash src/core/install/InstallEngine.cpp \
     "name.isNotEmpty() && ! name.containsChar ('/') &&" \
     'name.isNotEmpty() &&' \
     ot_core_tests '^Transaction\.ABundleNameThatLeavesTheFolderIsRefused$'
 
 # The keyboard: Return pressed with the modifiers of its own key press.
-fault return-left-to-framework src/KeyboardNavigation.cpp \
+fault return-left-to-framework src/view/KeyboardNavigation.cpp \
     'if (code == juce::KeyPress::spaceKey || code == juce::KeyPress::returnKey)' \
     'if (code == juce::KeyPress::spaceKey)' \
     ot_view_tests '^InstallActions\.ShiftReturnUninstallsThoughShiftIsReleasedAtOnce$'
 
 # What the program tells the desktop and the user about X11.
-fault wayland-whenever-set src/DisplayProbe.cpp \
+fault wayland-whenever-set src/platform/x11/DisplayProbe.cpp \
     $'if (reason.isNotEmpty())\n            problem << ": " << reason;' \
     $'problem << waylandNote();\n        if (reason.isNotEmpty())\n            problem << ": " << reason;' \
     ot_installer '^window\.no_display$'
@@ -157,7 +157,7 @@ fault ping-reply-unheard-by-wm src/X11WindowProperties.cpp \
 
 # The card said by readers that follow announcements (the accessibility
 # bridge; the text may move with it).
-fault card-never-announced src/AccessibilityBridge.cpp \
+fault card-never-announced src/platform/access/AccessibilityBridge.cpp \
     'api.g_signal_emit_by_name (tree.frame, "announcement", tree.nodes[i].name.c_str());' \
     '(void) 0;' \
     "ot_installer ot_install_tool" '^e2e\.access$'

@@ -1,7 +1,7 @@
 #include "EngineTestSupport.h"
-#include "MainComponent.h"
+#include "view/MainComponent.h"
 #include "OnScreen.h"
-#include "panel_success.h"
+#include "view/panel_success.h"
 
 #include <algorithm>
 #include <filesystem>

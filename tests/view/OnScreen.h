@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainComponent.h"
+#include "view/MainComponent.h"
 #include "TempHome.h"
 #include "ViewDriver.h"
 

@@ -1,7 +1,7 @@
-#include "DrawnControls.h"
-#include "MainComponent.h"
+#include "view/DrawnControls.h"
+#include "view/MainComponent.h"
 #include "OnScreen.h"
-#include "Palette.h"
+#include "view/Palette.h"
 
 using namespace ot::palette;
 

@@ -1,4 +1,4 @@
-#include "MainComponent.h"
+#include "view/MainComponent.h"
 #include "TempHome.h"
 #include "ViewDriver.h"
 

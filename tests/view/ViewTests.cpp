@@ -1,6 +1,6 @@
-#include "MainComponent.h"
+#include "view/MainComponent.h"
 #include "OnScreen.h"
-#include "Palette.h"
+#include "view/Palette.h"
 
 using namespace ot::palette;
 

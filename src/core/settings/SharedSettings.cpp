@@ -1,7 +1,7 @@
 #include "SharedSettings.h"
 
-#include "DurableWrite.h"
-#include "FileOps.h"
+#include "core/files/DurableWrite.h"
+#include "core/files/FileOps.h"
 #include "XmlGuard.h"
 
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "AccessibilityBridge.h"
 
-#include "MainComponent.h"
-#include "core/AccessibleTree.h"
-#include "X11Keys.h"
-#include "core/TextBoundaries.h"
+#include "view/MainComponent.h"
+#include "core/viewmodel/AccessibleTree.h"
+#include "platform/x11/X11Keys.h"
+#include "core/viewmodel/TextBoundaries.h"
 
 #if OT_HAVE_ATK_HEADERS
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Formats.h"
+#include "core/formats/Formats.h"
 #include "PathValue.h"
 
 #include <juce_core/juce_core.h>

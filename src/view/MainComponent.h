@@ -2,9 +2,9 @@
 
 #include "KeyboardNavigation.h"
 #include "LookAndFeel.h"
-#include "core/AccessibleTree.h"
-#include "core/Formats.h"
-#include "core/TrashCollector.h"
+#include "core/viewmodel/AccessibleTree.h"
+#include "core/formats/Formats.h"
+#include "core/install/TrashCollector.h"
 #include "panel_eula.h"
 #include "panel_success.h"
 #include "panel_support.h"

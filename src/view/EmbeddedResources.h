@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Formats.h"
-#include "core/InstallEngine.h"
+#include "core/formats/Formats.h"
+#include "core/install/InstallEngine.h"
 
 #include <BinaryData.h>
 

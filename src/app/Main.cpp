@@ -1,7 +1,7 @@
-#include "core/Product.h"
-#include "DisplayProbe.h"
+#include "core/formats/Product.h"
+#include "platform/x11/DisplayProbe.h"
 #include "MainWindow.h"
-#include "X11WindowProperties.h"
+#include "platform/x11/X11WindowProperties.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

@@ -1,7 +1,7 @@
 #include "AccessibleTree.h"
 
 #include "FocusOrder.h"
-#include "Formats.h"
+#include "core/formats/Formats.h"
 
 #include <cstring>
 

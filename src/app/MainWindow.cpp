@@ -1,10 +1,10 @@
 #include "MainWindow.h"
 
-#include "MainComponent.h"
-#include "X11Monitors.h"
-#include "X11SizeHints.h"
-#include "X11WindowProperties.h"
-#include "core/WindowPlacement.h"
+#include "view/MainComponent.h"
+#include "platform/x11/X11Monitors.h"
+#include "platform/x11/X11SizeHints.h"
+#include "platform/x11/X11WindowProperties.h"
+#include "core/viewmodel/WindowPlacement.h"
 
 MainWindow::MainWindow (const juce::String& name, const juce::String& startupId)
     : DocumentWindow (name,

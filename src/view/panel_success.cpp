@@ -2,7 +2,7 @@
 
 #include "DrawnControls.h"
 #include "Palette.h"
-#include "core/AccessibleTree.h"
+#include "core/viewmodel/AccessibleTree.h"
 
 #include <BinaryData.h>
 

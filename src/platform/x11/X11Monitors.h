@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/WindowPlacement.h"
+#include "core/viewmodel/WindowPlacement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "KeyboardNavigation.h"
 
-#include "core/FocusOrder.h"
+#include "core/viewmodel/FocusOrder.h"
 
 namespace
 {

@@ -4,11 +4,11 @@
 #include "EmbeddedResources.h"
 #include "EulaText.h"
 #include "Palette.h"
-#include "core/FocusOrder.h"
-#include "core/InstallEngine.h"
-#include "core/LinkOpener.h"
-#include "core/Product.h"
-#include "core/SharedSettings.h"
+#include "core/viewmodel/FocusOrder.h"
+#include "core/install/InstallEngine.h"
+#include "core/desktop/LinkOpener.h"
+#include "core/formats/Product.h"
+#include "core/settings/SharedSettings.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>

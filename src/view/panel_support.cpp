@@ -2,8 +2,8 @@
 
 #include "DrawnControls.h"
 #include "KeyboardNavigation.h"
-#include "core/LinkOpener.h"
-#include "core/Product.h"
+#include "core/desktop/LinkOpener.h"
+#include "core/formats/Product.h"
 
 #include <BinaryData.h>
 

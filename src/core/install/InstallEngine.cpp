@@ -1,6 +1,6 @@
 #include "InstallEngine.h"
 
-#include "FileOps.h"
+#include "core/files/FileOps.h"
 #include "InPlaceStream.h"
 #include "ZipDirectory.h"
 

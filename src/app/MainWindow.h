@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AccessibilityBridge.h"
-#include "X11ConnectionPump.h"
+#include "platform/access/AccessibilityBridge.h"
+#include "platform/x11/X11ConnectionPump.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
