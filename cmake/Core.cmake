@@ -28,6 +28,8 @@ set(OT_CORE_INSTALL        # archives and the install transaction
 set(OT_CORE_VIEWMODEL      # what the view shows, as data: tree, focus order, placement, text units
     src/core/viewmodel/AccessibleTree.cpp
     src/core/viewmodel/AccessibleTree.h
+    src/core/viewmodel/Controls.cpp
+    src/core/viewmodel/Controls.h
     src/core/viewmodel/FocusOrder.cpp
     src/core/viewmodel/FocusOrder.h
     src/core/viewmodel/TextBoundaries.cpp

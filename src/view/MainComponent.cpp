@@ -4,7 +4,7 @@
 #include "EmbeddedResources.h"
 #include "EulaText.h"
 #include "Palette.h"
-#include "core/viewmodel/FocusOrder.h"
+#include "core/viewmodel/Controls.h"
 #include "core/install/InstallEngine.h"
 #include "core/desktop/LinkOpener.h"
 #include "core/formats/Product.h"
@@ -29,7 +29,16 @@ const juce::StringArray format_names = []
     return names;
 }();
 const juce::StringArray format_extensions = ot::formats::column (&ot::formats::Row::extension);
-const juce::StringArray extra_names { "EULA", "MANUAL", "WEBSITE", "SUPPORT", "SETTINGS" };
+const juce::StringArray extra_names = []
+{
+    juce::StringArray names;
+
+    for (auto i = ot::controls::firstExtra; i < ot::controls::view.size(); ++i)
+        names.add (ot::controls::view[i].name);
+
+    names.add ("SETTINGS");
+    return names;
+}();
 
 MainComponent::MainComponent()
     : navigation (*this, { [this] { return getFocusableControls(); }, [this] { return preferredFocus(); },
@@ -85,8 +94,8 @@ MainComponent::MainComponent()
         formatButtons[i] = ot::drawn::makeHitArea (*this, *this, format_names[(int) i]);
     }
 
-    installButton = ot::drawn::makeHitArea (*this, *this, "INSTALL");
-    selectAllButton = ot::drawn::makeHitArea (*this, *this, "SELECT_ALL");
+    installButton = ot::drawn::makeHitArea (*this, *this, ot::controls::view[ot::controls::install].name);
+    selectAllButton = ot::drawn::makeHitArea (*this, *this, ot::controls::view[ot::controls::selectAll].name);
 
     for (auto* control : getFocusableControls())
         navigation.watch (*static_cast<juce::Button*> (control), *this);
@@ -180,18 +189,39 @@ void MainComponent::paint (juce::Graphics& g)
     const auto square = getSquare();
     g.reduceClipRegion (square);
     g.setOrigin (square.getPosition());
+    g.setFont (juce::Font (lookAndFeel.getFont (0)));
 
+    paintFrame (g, (float) square.getWidth(), (float) square.getHeight());
+    paintHeadings (g);
+
+    for (size_t i = 0; i < extraButtons.size(); ++i)
+        paintTile (g, *extraButtons[i], extraIcons[i].get(), 2.0f, extra_names[(int) i],
+                   ot::drawn::threeStateFill (*extraButtons[i]));
+
+    // Pressed, and in the run's own mode, for as long as a run goes on.
+    const auto& install = ot::controls::view[ot::controls::install];
+    paintTile (g, *installButton, extraIcons[4].get(), 1.5f,
+               (running ? runUninstalls : uninstallMode) ? ot::controls::uninstallCaption : install.spoken,
+               running ? colorHighlight1 : ot::drawn::threeStateFill (*installButton));
+
+    paintSelectAll (g);
+
+    for (size_t i = 0; i < formatButtons.size(); ++i)
+        paintFormatRow (g, i);
+
+    for (const auto& control : ot::controls::view)
+        if (auto* button = findControl (control.name); button != nullptr && KeyboardNavigation::showsRingOn (*button))
+            ot::drawn::drawFocusRing (g, drawnBounds (*button), unit);
+}
+
+juce::Rectangle<float> MainComponent::drawnBounds (const juce::Component& control) const
+{
+    return (control.getBounds() - getSquare().getPosition()).toFloat();
+}
+
+void MainComponent::paintFrame (juce::Graphics& g, float W, float H)
+{
     const auto u = unit;
-    const auto W = (float) square.getWidth();
-    const auto H = (float) square.getHeight();
-    const auto regular = juce::Font (lookAndFeel.getFont (0));
-    const auto boundsOf = [origin = square.getPosition()] (const juce::Component& c)
-    { return (c.getBounds() - origin).toFloat(); };
-
-    const auto singleLine = [&g, u] (const juce::String& text, float x, float y)
-    { g.drawSingleLineText (text, (int) (x * u), (int) (y * u), juce::Justification::left); };
-
-    g.setFont (regular);
 
     g.fillAll (colorDark1);
 
@@ -202,8 +232,15 @@ void MainComponent::paint (juce::Graphics& g)
     for (auto [cx, cy] : { std::pair { W - 1.5f * u, H - 1.5f * u }, std::pair { W - 1.5f * u, H - 3.5f * u },
                            std::pair { W - 3.5f * u, H - 1.5f * u } })
         g.fillEllipse (cx - 0.5f * u, cy - 0.5f * u, u, u);
+}
 
-    const juce::Rectangle<float> titleArea (4.0f * u, 8.0f * u, W, 12.0f * u);
+void MainComponent::paintHeadings (juce::Graphics& g)
+{
+    const auto u = unit;
+    const auto singleLine = [&g, u] (const juce::String& text, float x, float y)
+    { g.drawSingleLineText (text, (int) (x * u), (int) (y * u), juce::Justification::left); };
+
+    const juce::Rectangle<float> titleArea (4.0f * u, 8.0f * u, (float) getSquare().getWidth(), 12.0f * u);
     g.setColour (colorLight2);
     g.setFont (9.0f * u);
     g.drawText (getTitleText(), titleArea, juce::Justification::topLeft, true);
@@ -218,9 +255,7 @@ void MainComponent::paint (juce::Graphics& g)
 
     // The second word keeps its place unless the first one runs into it.
     const auto secondX = ot::drawn::followingWordX (g.getCurrentFont(), "ORVANE", (float) (int) (4.0f * u), 13.0f * u);
-    g.setFont (regular);
     g.setColour (colorLight2);
-    g.setFont (4.0f * u);
     g.drawSingleLineText ("TESSIK", (int) secondX, (int) (5.0f * u), juce::Justification::left);
 
     g.setColour (colorLight2.withAlpha (0.5f));
@@ -235,81 +270,72 @@ void MainComponent::paint (juce::Graphics& g)
     g.fillRect (4.0f * u, 27.5f * u, 92.0f * u, 0.25f * u);
     singleLine ("EXTRAS", 4.0f, 70.0f);
     g.fillRect (4.0f * u, 71.5f * u, 92.0f * u, 0.25f * u);
+}
 
-    const auto iconButton = [&g, u, &boundsOf] (juce::Button& hitArea, juce::Drawable* icon, float inset,
-                                                const juce::String& caption, juce::Colour fill)
+void MainComponent::paintTile (juce::Graphics& g, const juce::Button& hitArea, juce::Drawable* icon, float inset,
+                               const juce::String& caption, juce::Colour fill)
+{
+    const auto u = unit;
+    const auto b = drawnBounds (hitArea);
+    g.setColour (fill);
+    g.fillRoundedRectangle (b, u);
+
+    if (icon != nullptr)
+        icon->drawWithin (g, b.reduced (inset * u), juce::RectanglePlacement::centred, 1.0f);
+
+    g.setColour (colorLight2);
+    g.setFont (2.5f * u);
+    g.drawText (caption, b.translated (0.0f, 3.5f * u), juce::Justification::centredBottom, true);
+}
+
+void MainComponent::paintSelectAll (juce::Graphics& g)
+{
+    const auto u = unit;
+    const auto b = drawnBounds (*selectAllButton);
+    const auto down = selectAllButton->isMouseButtonDown();
+    g.setFont (3.0f * u);
+    g.setColour (down ? colorHighlight1 : colorLight2.withAlpha (0.1f));
+    g.fillRoundedRectangle (b, u);
+    g.setColour (down ? colorDark2 : colorLight2);
+    g.drawText (ot::controls::view[ot::controls::selectAll].spoken, b, juce::Justification::centred, true);
+}
+
+void MainComponent::paintFormatRow (juce::Graphics& g, size_t format)
+{
+    const auto u = unit;
+    const auto& hitArea = *formatButtons[format];
+    const auto b = drawnBounds (hitArea);
+    const auto bundle = getBundle ((int) format);
+    const auto installed = bundle.exists();
+    auto version = installed ? bundle.getVersion() : juce::String();
+
+    if (installed)
+        g.setColour (colorHighlight2.withAlpha (hitArea.isMouseOver() ? 1.0f : 0.9f));
+    else
+        g.setColour (colorLight2.withAlpha (hitArea.isMouseOver() ? 0.5f : 0.35f));
+
+    g.fillRoundedRectangle (b, u);
+
+    if (selectedFlags[format])
     {
-        const auto b = boundsOf (hitArea);
-        g.setColour (fill);
-        g.fillRoundedRectangle (b, u);
-
-        if (icon != nullptr)
-            icon->drawWithin (g, b.reduced (inset * u), juce::RectanglePlacement::centred, 1.0f);
-
-        g.setColour (colorLight2);
-        g.setFont (2.5f * u);
-        g.drawText (caption, b.translated (0.0f, 3.5f * u), juce::Justification::centredBottom, true);
-    };
-
-    for (size_t i = 0; i < extraButtons.size(); ++i)
-        iconButton (*extraButtons[i], extraIcons[i].get(), 2.0f, extra_names[(int) i],
-                    ot::drawn::threeStateFill (*extraButtons[i]));
-
-    // Pressed, and in the run's own mode, for as long as a run goes on.
-    iconButton (*installButton, extraIcons[4].get(), 1.5f,
-                (running ? runUninstalls : uninstallMode) ? "UNINSTALL" : "INSTALL",
-                running ? colorHighlight1 : ot::drawn::threeStateFill (*installButton));
-
-    {
-        const auto b = boundsOf (*selectAllButton);
-        const auto down = selectAllButton->isMouseButtonDown();
-        g.setFont (3.0f * u);
-        g.setColour (down ? colorHighlight1 : colorLight2.withAlpha (0.1f));
-        g.fillRoundedRectangle (b, u);
-        g.setColour (down ? colorDark2 : colorLight2);
-        g.drawText ("SELECT ALL", b, juce::Justification::centred, true);
+        g.setColour (colorHighlight3);
+        g.drawRoundedRectangle (b, u, 0.5f * u);
     }
 
-    for (size_t i = 0; i < formatButtons.size(); ++i)
-    {
-        const auto& hitArea = *formatButtons[i];
-        const auto b = boundsOf (hitArea);
-        const auto bundle = getBundle ((int) i);
-        const auto installed = bundle.exists();
-        auto version = installed ? bundle.getVersion() : juce::String();
+    g.setColour (colorDark1);
+    const auto t = b.reduced (1.5f * u).translated (10.0f * u, 0.0f);
+    g.setFont (3.5f * u);
+    g.drawText (format_names[(int) format], t, juce::Justification::topLeft, true);
 
-        if (installed)
-            g.setColour (colorHighlight2.withAlpha (hitArea.isMouseOver() ? 1.0f : 0.9f));
-        else
-            g.setColour (colorLight2.withAlpha (hitArea.isMouseOver() ? 0.5f : 0.35f));
+    g.setFont (3.0f * u);
+    if (version.isNotEmpty())
+        version = "v" + version + " ";
+    g.drawText (installed ? version + "INSTALLED" : juce::String ("NOT INSTALLED"), t, juce::Justification::bottomLeft,
+                true);
 
-        g.fillRoundedRectangle (b, u);
-
-        if (selectedFlags[i])
-        {
-            g.setColour (colorHighlight3);
-            g.drawRoundedRectangle (b, u, 0.5f * u);
-        }
-
-        g.setColour (colorDark1);
-        const auto t = b.reduced (1.5f * u).translated (10.0f * u, 0.0f);
-        g.setFont (3.5f * u);
-        g.drawText (format_names[(int) i], t, juce::Justification::topLeft, true);
-
-        g.setFont (3.0f * u);
-        if (version.isNotEmpty())
-            version = "v" + version + " ";
-        g.drawText (installed ? version + "INSTALLED" : juce::String ("NOT INSTALLED"), t,
-                    juce::Justification::bottomLeft, true);
-
-        if (formatIcons[i] != nullptr)
-            formatIcons[i]->drawWithin (g, b.withWidth (10.0f * u).reduced (u), juce::RectanglePlacement::centred,
-                                        1.0f);
-    }
-
-    for (const auto* name : ot::focus::viewOrder)
-        if (auto* control = findControl (name); control != nullptr && KeyboardNavigation::showsRingOn (*control))
-            ot::drawn::drawFocusRing (g, boundsOf (*control), u);
+    if (formatIcons[format] != nullptr)
+        formatIcons[format]->drawWithin (g, b.withWidth (10.0f * u).reduced (u), juce::RectanglePlacement::centred,
+                                         1.0f);
 }
 
 juce::String MainComponent::hintFor (const juce::Component* control) const
@@ -361,39 +387,29 @@ void MainComponent::buttonClicked (juce::Button* button)
     if (running)
         return;
 
-    const auto name = button->getName();
+    const auto index = ot::controls::indexOf (button->getName().toStdString());
 
-    if (name == "EULA")
+    if (index >= 0 && (size_t) index < ot::formats::count)
     {
-        openEulaPanel();
-    }
-    else if (name == "WEBSITE")
-    {
-        ot::openLink (productPageUrl);
-    }
-    else if (name == "MANUAL")
-    {
-        ot::openLink (manualUrl);
-    }
-    else if (name == "SUPPORT")
-    {
-        openSupportPanel();
-    }
-    else if (const auto format = format_names.indexOf (name); format >= 0 && format < (int) ot::formats::count)
-    {
-        selectedFlags[(size_t) format] = ! selectedFlags[(size_t) format];
+        selectedFlags[(size_t) index] = ! selectedFlags[(size_t) index];
         repaint();
         sendChangeMessage();
+        return;
     }
-    else if (name == "INSTALL")
+
+    switch (index)
     {
-        runSelected();
-    }
-    else if (name == "SELECT_ALL")
-    {
-        selectedFlags.fill (true);
-        repaint();
-        sendChangeMessage();
+        case ot::controls::eula: openEulaPanel(); break;
+        case ot::controls::website: ot::openLink (productPageUrl); break;
+        case ot::controls::manual: ot::openLink (manualUrl); break;
+        case ot::controls::support: openSupportPanel(); break;
+        case ot::controls::install: runSelected(); break;
+        case ot::controls::selectAll:
+            selectedFlags.fill (true);
+            repaint();
+            sendChangeMessage();
+            break;
+        default: break;
     }
 }
 
@@ -535,7 +551,7 @@ void MainComponent::openEulaPanel()
 
     navigation.watch (eulaPanel->getCloseButton(), *eulaPanel);
     navigation.watch (eulaPanel->getEditor());
-    panelOpener = findControl ("EULA");
+    panelOpener = findControl (ot::controls::view[ot::controls::eula].name);
     eulaPanel->getCloseButton().grabKeyboardFocus();
 }
 
@@ -548,7 +564,7 @@ void MainComponent::openSupportPanel()
 
     for (auto* control : supportPanel->getControls())
         navigation.watch (*control, *supportPanel);
-    panelOpener = findControl ("SUPPORT");
+    panelOpener = findControl (ot::controls::view[ot::controls::support].name);
     supportPanel->getControls().front()->grabKeyboardFocus();
 }
 
@@ -589,9 +605,9 @@ std::vector<juce::Component*> MainComponent::getFocusableControls() const
 
     std::vector<juce::Component*> controls;
 
-    for (const auto* name : ot::focus::viewOrder)
-        if (auto* control = findControl (name))
-            controls.push_back (control);
+    for (const auto& control : ot::controls::view)
+        if (auto* button = findControl (control.name))
+            controls.push_back (button);
 
     return controls;
 }

@@ -110,6 +110,15 @@ private:
     juce::String hintFor (const juce::Component* control) const;
     juce::String keyboardHint() const;
 
+    // The drawing, part by part, in the square's own coordinates.
+    juce::Rectangle<float> drawnBounds (const juce::Component& control) const;
+    void paintFrame (juce::Graphics&, float width, float height);
+    void paintHeadings (juce::Graphics&);
+    void paintTile (juce::Graphics&, const juce::Button& hitArea, juce::Drawable* icon, float inset,
+                    const juce::String& caption, juce::Colour fill);
+    void paintSelectAll (juce::Graphics&);
+    void paintFormatRow (juce::Graphics&, size_t format);
+
     // Gives a panel the view's unit and bounds, on top of everything.
     template <typename Panel>
     void coverView (Panel& panel);

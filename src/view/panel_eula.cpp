@@ -2,6 +2,7 @@
 
 #include "DrawnControls.h"
 #include "KeyboardNavigation.h"
+#include "core/viewmodel/Controls.h"
 
 using namespace ot::palette;
 
@@ -19,7 +20,7 @@ panel_eula::panel_eula (juce::String text)
     eulaEditor->setColour (juce::TextEditor::outlineColourId, colorDark1);
     eulaEditor->setColour (juce::TextEditor::focusedOutlineColourId, colorDark1);
 
-    closeButton = ot::drawn::makeHitArea (*this, *this, "X");
+    closeButton = ot::drawn::makeHitArea (*this, *this, ot::controls::close.name);
 }
 
 panel_eula::~panel_eula() = default;

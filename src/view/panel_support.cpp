@@ -2,6 +2,7 @@
 
 #include "DrawnControls.h"
 #include "KeyboardNavigation.h"
+#include "core/viewmodel/Controls.h"
 #include "core/desktop/LinkOpener.h"
 #include "core/formats/Product.h"
 
@@ -18,9 +19,9 @@ panel_support::panel_support()
     // The envelope is drawn in its own near-black, which this leaves alone.
     mailIcon = ot::drawn::loadIcon (BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
 
-    closeButton = ot::drawn::makeHitArea (*this, *this, "X");
-    discordButton = ot::drawn::makeHitArea (*this, *this, "DISCORD");
-    mailButton = ot::drawn::makeHitArea (*this, *this, "MAIL");
+    closeButton = ot::drawn::makeHitArea (*this, *this, ot::controls::close.name);
+    discordButton = ot::drawn::makeHitArea (*this, *this, ot::controls::discord.name);
+    mailButton = ot::drawn::makeHitArea (*this, *this, ot::controls::mail.name);
 }
 
 panel_support::~panel_support() = default;
@@ -64,8 +65,8 @@ void panel_support::paint (juce::Graphics& g)
     };
 
     const Section sections[] = {
-        { "DISCORD", 7.0f, *discordButton, discordIcon.get(), discordText },
-        { "E-MAIL", 27.0f, *mailButton, mailIcon.get(), mailText },
+        { ot::controls::discord.spoken, 7.0f, *discordButton, discordIcon.get(), discordText },
+        { ot::controls::mail.spoken, 27.0f, *mailButton, mailIcon.get(), mailText },
     };
 
     for (const auto& section : sections)
@@ -108,16 +109,16 @@ void panel_support::buttonClicked (juce::Button* button)
 {
     const auto name = button->getName();
 
-    if (name == "X")
+    if (name == ot::controls::close.name)
     {
         // Runs inside the button's own click: detach only; the view owns us.
         ot::drawn::leaveParent (*this);
     }
-    else if (name == "DISCORD")
+    else if (name == ot::controls::discord.name)
     {
         ot::openLink (juce::URL (discordInviteUrl));
     }
-    else if (name == "MAIL")
+    else if (name == ot::controls::mail.name)
     {
         ot::openLink (juce::URL (supportMailUrl));
     }

@@ -1,6 +1,5 @@
 #include "AccessibleTree.h"
 
-#include "FocusOrder.h"
 #include "core/formats/Formats.h"
 
 #include <cstring>
@@ -14,30 +13,26 @@ namespace ot::access
 
     std::string hintFor (const std::string& key, bool installed, const std::string& productVersion)
     {
-        if (key == "EULA")
-            return "Click to read End-User License Agreement";
-        if (key == "MANUAL")
-            return "Click to open product manual in your web browser";
-        if (key == "WEBSITE")
-            return "Click to open product page on the Orvane Tessik website";
-        if (key == "SUPPORT")
-            return "Email and Discord support";
-        if (key == "INSTALL")
-            return "Click to install selected. Shift-click to uninstall selected";
+        const auto index = ot::controls::indexOf (key);
 
-        for (const auto& row : ot::formats::rows)
-            if (key == row.name)
-                return installed ? "Select to update " + key + " to " + productVersion : "Select to install " + key;
+        if (index < 0)
+            return {};
 
-        return {};
+        if ((size_t) index < ot::formats::count)
+            return installed ? "Select to update " + key + " to " + productVersion : "Select to install " + key;
+
+        const auto* hint = ot::controls::view[(size_t) index].hint;
+        return hint != nullptr ? hint : "";
     }
 
     std::vector<Node> describe (const ViewFacts& facts)
     {
         std::vector<Node> nodes;
 
-        const auto button = [&nodes, &facts] (const char* key, const char* name) {
-            nodes.push_back ({ key, Role::pushButton, name, hintFor (key, false, facts.productVersion), false, false });
+        const auto button = [&nodes, &facts] (const ot::controls::Control& control, const char* spoken)
+        {
+            nodes.push_back ({ control.name, control.role, spoken, hintFor (control.name, false, facts.productVersion),
+                               false, false });
         };
         const auto label = [&nodes] (std::string key, const std::string& text)
         {
@@ -48,15 +43,13 @@ namespace ot::access
         switch (facts.page)
         {
             case Page::licence:
-                // The drawn "X" is a close control; it is read as one.
-                button ("X", "Close");
+                button (ot::controls::close, ot::controls::close.spoken);
                 nodes.push_back ({ licenceKey, Role::text, "LICENSE AGREEMENT", {}, false, false });
                 break;
 
             case Page::support:
-                button ("X", "Close");
-                button ("DISCORD", "DISCORD");
-                button ("MAIL", "E-MAIL");
+                for (const auto* control : { &ot::controls::close, &ot::controls::discord, &ot::controls::mail })
+                    button (*control, control->spoken);
 
                 for (size_t i = 0; i < facts.supportTexts.size(); ++i)
                     label ("SUPPORT_TEXT" + std::to_string (i), facts.supportTexts[i]);
@@ -66,33 +59,21 @@ namespace ot::access
                 label ("TITLE", facts.title);
                 label ("VERSION", facts.versionLine);
 
-                for (const auto* key : ot::focus::viewOrder)
+                for (size_t i = 0; i < ot::formats::count; ++i)
                 {
-                    std::string k (key);
-                    bool isRow = false;
+                    const std::string key (ot::controls::view[i].name);
+                    const auto installed = facts.installed[i];
+                    nodes.push_back ({ key, Role::checkBox, key,
+                                       std::string (installed ? "installed" : "not installed") + ". "
+                                           + hintFor (key, installed, facts.productVersion),
+                                       facts.selected[i], false });
+                }
 
-                    for (size_t i = 0; i < ot::formats::count; ++i)
-                    {
-                        if (k != ot::formats::rows[i].name)
-                            continue;
-
-                        const auto installed = facts.installed[i];
-                        nodes.push_back ({ k, Role::checkBox, k,
-                                           std::string (installed ? "installed" : "not installed") + ". "
-                                               + hintFor (k, installed, facts.productVersion),
-                                           facts.selected[i], false });
-                        isRow = true;
-                    }
-
-                    if (isRow)
-                        continue;
-
-                    if (k == "SELECT_ALL")
-                        button (key, "SELECT ALL");
-                    else if (k == "INSTALL")
-                        button (key, facts.uninstallMode ? "UNINSTALL" : "INSTALL");
-                    else
-                        button (key, key);
+                for (size_t i = ot::formats::count; i < ot::controls::view.size(); ++i)
+                {
+                    const auto& control = ot::controls::view[i];
+                    button (control, i == ot::controls::install && facts.uninstallMode ? ot::controls::uninstallCaption
+                                                                                       : control.spoken);
                 }
                 break;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Controls.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -11,15 +13,6 @@
 // changed.
 namespace ot::access
 {
-    enum class Role
-    {
-        checkBox,
-        pushButton,
-        text,
-        alert,
-        label
-    };
-
     struct Node
     {
         std::string key; // stable while the control lives
