@@ -35,6 +35,7 @@ add_executable(ot_engine_tool tests/common/EngineTool.cpp tests/common/EngineCom
 target_include_directories(ot_engine_tool PRIVATE "${CMAKE_SOURCE_DIR}/src")
 target_link_libraries(ot_engine_tool PRIVATE ot_core ot_resources)
 
+include(cmake/tests/Tree.cmake)      # the source tree's layers, read from the sources
 include(cmake/tests/Core.cmake)      # settings file, zip checks, install transaction: no display
 include(cmake/tests/Transaction.cmake) # the transaction under kills, faults, power cuts, mounts, two instances
 include(cmake/tests/View.cmake)      # the view and panels in-process, on a real X display

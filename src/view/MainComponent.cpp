@@ -10,15 +10,6 @@
 #include "core/formats/Product.h"
 #include "core/settings/SharedSettings.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-
-// The framework unloads the X11 extension library at exit while it still
-// holds a shared-memory image header of it; kept loaded, the leak checker
-// can name it and its suppression applies. Sanitizer builds only.
-[[maybe_unused]] static const auto* const keptX11Extensions = ::dlopen ("libXext.so.6", RTLD_LAZY | RTLD_NODELETE);
-#endif
-
 using namespace ot::palette;
 
 // The formats this platform installs come first, from the format table.
