@@ -28,6 +28,17 @@ MainWindow::MainWindow (const juce::String& name, const juce::String& startupId)
     if (auto* peer = getPeer())
         ot::x11::describeWindow (*peer, name, startupId);
 
+    // The framework's first frame into a new back buffer sets the window's
+    // bounds once more, to where it last read them. Drawn before the window
+    // maps, that is the placement. Drawn later, it could be a passing
+    // position read while the window manager puts the window in its frame,
+    // and asking for that would move the window there.
+    if (auto* peer = getPeer())
+    {
+        peer->repaint (getLocalBounds());
+        peer->performAnyPendingRepaintsNow();
+    }
+
     // The window manager reads the hints when the window first maps.
     takeOverSizeHints();
     setVisible (true);
