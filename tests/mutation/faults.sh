@@ -53,7 +53,7 @@ fault cancel-ignored src/run/RunController.cpp \
     'return true;' \
     ot_core_tests '^RunControllerTest\.'
 
-fault every-ping-answered src/X11WindowProperties.cpp \
+fault every-ping-answered src/platform/x11/X11WindowProperties.cpp \
     '&& event->xclient.window == pingedWindow)' \
     ')' \
     ot_installer '^window\.desktop\.pings$'
@@ -145,12 +145,12 @@ fault wayland-whenever-set src/platform/x11/DisplayProbe.cpp \
     $'problem << waylandNote();\n        if (reason.isNotEmpty())\n            problem << ": " << reason;' \
     ot_installer '^window\.no_display$'
 
-fault ping-reply-not-from-root src/X11WindowProperties.cpp \
+fault ping-reply-not-from-root src/platform/x11/X11WindowProperties.cpp \
     'reply.xclient.window = root;' \
     '(void) root;' \
     ot_installer '^window\.desktop\.properties$'
 
-fault ping-reply-unheard-by-wm src/X11WindowProperties.cpp \
+fault ping-reply-unheard-by-wm src/platform/x11/X11WindowProperties.cpp \
     'SubstructureNotifyMask | SubstructureRedirectMask, &reply);' \
     'SubstructureNotifyMask, &reply);' \
     ot_installer '^window\.desktop\.properties$'
