@@ -18,9 +18,14 @@ set(OT_VIEW                # what is drawn and clicked: the view, its panels, co
     src/view/panel_success.h
     src/view/panel_support.cpp
     src/view/panel_support.h)
-set(OT_PLATFORM_X11        # the only files that speak Xlib
+set(OT_PLATFORM            # libraries opened at run time
+    src/platform/LateLibrary.cpp
+    src/platform/LateLibrary.h)
+set(OT_PLATFORM_X11        # the only files that speak Xlib, all through X11Connection
     src/platform/x11/DisplayProbe.cpp
     src/platform/x11/DisplayProbe.h
+    src/platform/x11/X11Connection.cpp
+    src/platform/x11/X11Connection.h
     src/platform/x11/X11ConnectionPump.cpp
     src/platform/x11/X11ConnectionPump.h
     src/platform/x11/X11Keys.cpp
@@ -38,7 +43,7 @@ set(OT_APP                 # the window and the application
     src/app/MainWindow.cpp
     src/app/MainWindow.h)
 
-add_library(ot_installer_lib STATIC ${OT_VIEW} ${OT_PLATFORM_X11} ${OT_PLATFORM_ACCESS} ${OT_APP})
+add_library(ot_installer_lib STATIC ${OT_VIEW} ${OT_PLATFORM} ${OT_PLATFORM_X11} ${OT_PLATFORM_ACCESS} ${OT_APP})
 target_link_libraries(ot_installer_lib PUBLIC ot_core ot_juce ot_resources)
 
 add_executable(ot_installer src/app/Main.cpp)

@@ -7,6 +7,7 @@ add_executable(ot_view_tests
     tests/common/ViewDriver.h
     tests/core/EngineTestSupport.h
     tests/view/InstallActionTests.cpp
+    tests/view/LateLibraryTests.cpp
     tests/view/OnScreen.h
     tests/view/PanelTests.cpp
     tests/view/SquareViewTests.cpp

@@ -53,9 +53,9 @@ fault cancel-ignored src/run/RunController.cpp \
     'return true;' \
     ot_core_tests '^RunControllerTest\.'
 
-fault every-ping-answered src/platform/x11/X11WindowProperties.cpp \
-    '&& event->xclient.window == pingedWindow)' \
-    ')' \
+fault every-ping-answered src/platform/x11/X11Connection.cpp \
+    '&& event.xclient.window == pingedWindow;' \
+    ';' \
     ot_installer '^window\.desktop\.pings$'
 
 fault run-on-the-caller src/run/RunController.cpp \
@@ -145,14 +145,14 @@ fault wayland-whenever-set src/platform/x11/DisplayProbe.cpp \
     $'problem << waylandNote();\n        if (reason.isNotEmpty())\n            problem << ": " << reason;' \
     ot_installer '^window\.no_display$'
 
-fault ping-reply-not-from-root src/platform/x11/X11WindowProperties.cpp \
+fault ping-reply-not-from-root src/platform/x11/X11Connection.cpp \
     'reply.xclient.window = root;' \
     '(void) root;' \
     ot_installer '^window\.desktop\.properties$'
 
-fault ping-reply-unheard-by-wm src/platform/x11/X11WindowProperties.cpp \
-    'SubstructureNotifyMask | SubstructureRedirectMask, &reply);' \
-    'SubstructureNotifyMask, &reply);' \
+fault ping-reply-unheard-by-wm src/platform/x11/X11Connection.cpp \
+    'self->sendToRoot (reply, SubstructureNotifyMask | SubstructureRedirectMask);' \
+    'self->sendToRoot (reply, SubstructureNotifyMask);' \
     ot_installer '^window\.desktop\.properties$'
 
 # The card said by readers that follow announcements (the accessibility

@@ -7,8 +7,10 @@
 
 #if OT_HAVE_ATK_HEADERS
 
+#include "platform/LateLibrary.h"
+
+#include <atk-bridge.h>
 #include <atk/atk.h>
-#include <dlfcn.h>
 #include <poll.h>
 
 #include <map>
@@ -24,110 +26,77 @@
 // system without them. The headers give the types and the structure layouts.
 namespace
 {
+    // The functions taken from each library, each named once: the headers
+    // give their types.
+#define OT_GLIB_FUNCTIONS(X)                                                                                           \
+    X (g_main_context_default)                                                                                         \
+    X (g_main_context_acquire)                                                                                         \
+    X (g_main_context_release)                                                                                         \
+    X (g_main_context_prepare)                                                                                         \
+    X (g_main_context_query)                                                                                           \
+    X (g_main_context_check)                                                                                           \
+    X (g_main_context_dispatch)                                                                                        \
+    X (g_log_set_default_handler)                                                                                      \
+    X (g_strdup)                                                                                                       \
+    X (g_free)                                                                                                         \
+    X (g_strsplit)                                                                                                     \
+    X (g_strfreev)
+#define OT_GOBJECT_FUNCTIONS(X)                                                                                        \
+    X (g_type_register_static_simple)                                                                                  \
+    X (g_type_add_interface_static)                                                                                    \
+    X (g_type_class_ref)                                                                                               \
+    X (g_type_from_name)                                                                                               \
+    X (g_object_new)                                                                                                   \
+    X (g_object_ref)                                                                                                   \
+    X (g_signal_lookup)                                                                                                \
+    X (g_signal_add_emission_hook)                                                                                     \
+    X (g_signal_remove_emission_hook)                                                                                  \
+    X (g_signal_emit_by_name)
+#define OT_ATK_FUNCTIONS(X)                                                                                            \
+    X (atk_object_get_type)                                                                                            \
+    X (atk_action_get_type)                                                                                            \
+    X (atk_component_get_type)                                                                                         \
+    X (atk_text_get_type)                                                                                              \
+    X (atk_window_get_type)                                                                                            \
+    X (atk_util_get_type)                                                                                              \
+    X (atk_object_set_name)                                                                                            \
+    X (atk_object_set_description)                                                                                     \
+    X (atk_object_set_role)                                                                                            \
+    X (atk_object_set_parent)                                                                                          \
+    X (atk_object_notify_state_change)                                                                                 \
+    X (atk_state_set_new)                                                                                              \
+    X (atk_state_set_add_state)
+#define OT_ATK_BRIDGE_FUNCTIONS(X) X (atk_bridge_adaptor_init)
+
     struct Api
     {
-        // glib
-        GMainContext* (*g_main_context_default)() = nullptr;
-        gboolean (*g_main_context_acquire) (GMainContext*) = nullptr;
-        void (*g_main_context_release) (GMainContext*) = nullptr;
-        gboolean (*g_main_context_prepare) (GMainContext*, gint*) = nullptr;
-        gint (*g_main_context_query) (GMainContext*, gint, gint*, GPollFD*, gint) = nullptr;
-        gboolean (*g_main_context_check) (GMainContext*, gint, GPollFD*, gint) = nullptr;
-        void (*g_main_context_dispatch) (GMainContext*) = nullptr;
-        GLogFunc (*g_log_set_default_handler) (GLogFunc, gpointer) = nullptr;
-        gchar* (*g_strdup) (const gchar*) = nullptr;
-        void (*g_free) (gpointer) = nullptr;
-        gchar** (*g_strsplit) (const gchar*, const gchar*, gint) = nullptr;
-        void (*g_strfreev) (gchar**) = nullptr;
-        // gobject
-        GType (*g_type_register_static_simple) (GType, const gchar*, guint, GClassInitFunc, guint, GInstanceInitFunc,
-                                                GTypeFlags) = nullptr;
-        void (*g_type_add_interface_static) (GType, GType, const GInterfaceInfo*) = nullptr;
-        gpointer (*g_type_class_ref) (GType) = nullptr;
-        GType (*g_type_from_name) (const gchar*) = nullptr;
-        gpointer (*g_object_new) (GType, const gchar*, ...) = nullptr;
-        gpointer (*g_object_ref) (gpointer) = nullptr;
-        guint (*g_signal_lookup) (const gchar*, GType) = nullptr;
-        gulong (*g_signal_add_emission_hook) (guint, GQuark, GSignalEmissionHook, gpointer, GDestroyNotify) = nullptr;
-        void (*g_signal_remove_emission_hook) (guint, gulong) = nullptr;
-        void (*g_signal_emit_by_name) (gpointer, const gchar*, ...) = nullptr;
-        // atk
-        GType (*atk_object_get_type)() = nullptr;
-        GType (*atk_action_get_type)() = nullptr;
-        GType (*atk_component_get_type)() = nullptr;
-        GType (*atk_text_get_type)() = nullptr;
-        GType (*atk_window_get_type)() = nullptr;
-        GType (*atk_util_get_type)() = nullptr;
-        void (*atk_object_set_name) (AtkObject*, const gchar*) = nullptr;
-        void (*atk_object_set_description) (AtkObject*, const gchar*) = nullptr;
-        void (*atk_object_set_role) (AtkObject*, AtkRole) = nullptr;
-        void (*atk_object_set_parent) (AtkObject*, AtkObject*) = nullptr;
-        void (*atk_object_notify_state_change) (AtkObject*, AtkState, gboolean) = nullptr;
-        AtkStateSet* (*atk_state_set_new)() = nullptr;
-        gboolean (*atk_state_set_add_state) (AtkStateSet*, AtkStateType) = nullptr;
-        // atk-bridge
-        int (*atk_bridge_adaptor_init) (int*, char***) = nullptr;
+#define OT_POINTER(name) decltype (&::name) name = nullptr;
+        OT_GLIB_FUNCTIONS (OT_POINTER)
+        OT_GOBJECT_FUNCTIONS (OT_POINTER)
+        OT_ATK_FUNCTIONS (OT_POINTER)
+        OT_ATK_BRIDGE_FUNCTIONS (OT_POINTER)
+#undef OT_POINTER
     };
 
+    // Set once the libraries are loaded; the ATK callbacks below are plain
+    // C functions with no object to carry it, as are the tree's.
     Api api;
 
     bool load (Api& a)
     {
-        void* libs[4] {};
-        const char* names[4] { "libglib-2.0.so.0", "libgobject-2.0.so.0", "libatk-1.0.so.0", "libatk-bridge-2.0.so.0" };
-
-        for (size_t i = 0; i < 4; ++i)
-            if ((libs[i] = dlopen (names[i], RTLD_NOW | RTLD_LOCAL)) == nullptr)
-                return false;
-
-        bool ok = true;
-        const auto take = [&ok] (void* lib, auto& fn, const char* name)
-        {
-            fn = reinterpret_cast<std::remove_reference_t<decltype (fn)>> (dlsym (lib, name));
-            ok = ok && fn != nullptr;
-        };
-
-#define OT_TAKE(lib, fn) take (libs[lib], a.fn, #fn)
-        OT_TAKE (0, g_main_context_default);
-        OT_TAKE (0, g_main_context_acquire);
-        OT_TAKE (0, g_main_context_release);
-        OT_TAKE (0, g_main_context_prepare);
-        OT_TAKE (0, g_main_context_query);
-        OT_TAKE (0, g_main_context_check);
-        OT_TAKE (0, g_main_context_dispatch);
-        OT_TAKE (0, g_log_set_default_handler);
-        OT_TAKE (0, g_strdup);
-        OT_TAKE (0, g_free);
-        OT_TAKE (0, g_strsplit);
-        OT_TAKE (0, g_strfreev);
-        OT_TAKE (1, g_type_register_static_simple);
-        OT_TAKE (1, g_type_add_interface_static);
-        OT_TAKE (1, g_type_class_ref);
-        OT_TAKE (1, g_type_from_name);
-        OT_TAKE (1, g_object_new);
-        OT_TAKE (1, g_object_ref);
-        OT_TAKE (1, g_signal_lookup);
-        OT_TAKE (1, g_signal_add_emission_hook);
-        OT_TAKE (1, g_signal_remove_emission_hook);
-        OT_TAKE (1, g_signal_emit_by_name);
-        OT_TAKE (2, atk_object_get_type);
-        OT_TAKE (2, atk_action_get_type);
-        OT_TAKE (2, atk_component_get_type);
-        OT_TAKE (2, atk_text_get_type);
-        OT_TAKE (2, atk_window_get_type);
-        OT_TAKE (2, atk_util_get_type);
-        OT_TAKE (2, atk_object_set_name);
-        OT_TAKE (2, atk_object_set_description);
-        OT_TAKE (2, atk_object_set_role);
-        OT_TAKE (2, atk_object_set_parent);
-        OT_TAKE (2, atk_object_notify_state_change);
-        OT_TAKE (2, atk_state_set_new);
-        OT_TAKE (2, atk_state_set_add_state);
-        OT_TAKE (3, atk_bridge_adaptor_init);
-#undef OT_TAKE
-
+        using ot::platform::LateLibrary;
+#define OT_ROW(name) { #name, a.name },
         // The libraries stay: the bus keeps calling into them.
-        return ok;
+        const LateLibrary libraries[] {
+            { "libglib-2.0.so.0", { OT_GLIB_FUNCTIONS (OT_ROW) }, LateLibrary::Unload::never },
+            { "libgobject-2.0.so.0", { OT_GOBJECT_FUNCTIONS (OT_ROW) }, LateLibrary::Unload::never },
+            { "libatk-1.0.so.0", { OT_ATK_FUNCTIONS (OT_ROW) }, LateLibrary::Unload::never },
+            { "libatk-bridge-2.0.so.0", { OT_ATK_BRIDGE_FUNCTIONS (OT_ROW) }, LateLibrary::Unload::never },
+        };
+#undef OT_ROW
+
+        return std::all_of (std::begin (libraries), std::end (libraries),
+                            [] (const LateLibrary& library) { return library.isOpen(); });
     }
 
     //==============================================================================
@@ -572,38 +541,43 @@ namespace
         return utf8 (l.text, start, end < 0 ? (gint) l.text.size() : end);
     }
 
-    gint characterCount (AtkText* object)
+    // What fn gives for the licence's editor, or withoutEditor.
+    template <typename Result, typename Fn>
+    Result fromEditor (AtkText* object, Result withoutEditor, Fn&& fn)
     {
         auto* editor = editorOf (object);
-        return editor != nullptr ? editor->getTotalNumChars() : 0;
+        return editor != nullptr ? fn (*editor) : withoutEditor;
+    }
+
+    gint characterCount (AtkText* object)
+    {
+        return fromEditor (object, 0, [] (juce::TextEditor& editor) { return editor.getTotalNumChars(); });
     }
 
     gunichar characterAt (AtkText* object, gint offset)
     {
-        auto* editor = editorOf (object);
-
-        if (editor == nullptr)
-            return 0;
-
-        const auto& l = layoutOf (*editor);
-        return offset >= 0 && offset < (gint) l.text.size() ? (gunichar) l.text[(size_t) offset] : 0;
+        return fromEditor (object, (gunichar) 0,
+                           [offset] (juce::TextEditor& editor)
+                           {
+                               const auto& l = layoutOf (editor);
+                               return offset >= 0 && offset < (gint) l.text.size() ? (gunichar) l.text[(size_t) offset]
+                                                                                   : (gunichar) 0;
+                           });
     }
 
     gint caretOffset (AtkText* object)
     {
-        auto* editor = editorOf (object);
-        return editor != nullptr ? editor->getCaretPosition() : 0;
+        return fromEditor (object, 0, [] (juce::TextEditor& editor) { return editor.getCaretPosition(); });
     }
 
     gboolean setCaretOffset (AtkText* object, gint offset)
     {
-        auto* editor = editorOf (object);
-
-        if (editor == nullptr)
-            return FALSE;
-
-        editor->setCaretPosition (offset);
-        return TRUE;
+        return fromEditor (object, (gboolean) FALSE,
+                           [offset] (juce::TextEditor& editor)
+                           {
+                               editor.setCaretPosition (offset);
+                               return (gboolean) TRUE;
+                           });
     }
 
     // The unit around offset, or nothing without the licence.
@@ -1008,31 +982,44 @@ namespace
 
     bool registerTypes()
     {
-        const auto objectType = api.atk_object_get_type();
-        const auto size = [] (auto s) { return (guint) s; };
-        const auto derive = [&size] (GType parent, const char* name, GClassInitFunc init)
+        const auto derive = [] (GType parent, const char* name, GClassInitFunc init)
         {
-            return api.g_type_register_static_simple (parent, name, size (sizeof (AtkObjectClass)), init,
-                                                      size (sizeof (AtkObject)), nullptr, (GTypeFlags) 0);
+            return api.g_type_register_static_simple (parent, name, (guint) sizeof (AtkObjectClass), init,
+                                                      (guint) sizeof (AtkObject), nullptr, (GTypeFlags) 0);
         };
 
-        tree.plainType = derive (objectType, "OtAccessible", objectClassInit);
-        tree.controlType = derive (tree.plainType, "OtAccessibleControl", nullptr);
-        tree.textType = derive (tree.plainType, "OtAccessibleText", nullptr);
-        tree.windowType = derive (tree.plainType, "OtAccessibleWindow", nullptr);
+        // The plain type answers for its place on screen; each of the others
+        // derives from it and adds one interface. The frame is a window: its
+        // activation is what readers announce.
+        struct Kind
+        {
+            GType& type;
+            const char* name; // nullptr: the plain type itself
+            GType (*interface)();
+            GInterfaceInitFunc init;
+        };
 
-        if (tree.plainType == 0 || tree.controlType == 0 || tree.textType == 0 || tree.windowType == 0)
+        Kind kinds[] {
+            { tree.plainType, nullptr, api.atk_component_get_type, componentInit },
+            { tree.controlType, "OtAccessibleControl", api.atk_action_get_type, actionInit },
+            { tree.textType, "OtAccessibleText", api.atk_text_get_type, textInit },
+            { tree.windowType, "OtAccessibleWindow", api.atk_window_get_type, nullptr },
+        };
+
+        tree.plainType = derive (api.atk_object_get_type(), "OtAccessible", objectClassInit);
+
+        for (auto& kind : kinds)
+            if (kind.name != nullptr)
+                kind.type = derive (tree.plainType, kind.name, nullptr);
+
+        if (std::any_of (std::begin (kinds), std::end (kinds), [] (const Kind& kind) { return kind.type == 0; }))
             return false;
 
-        const GInterfaceInfo component { componentInit, nullptr, nullptr };
-        const GInterfaceInfo action { actionInit, nullptr, nullptr };
-        const GInterfaceInfo text { textInit, nullptr, nullptr };
-        const GInterfaceInfo window { nullptr, nullptr, nullptr };
-        api.g_type_add_interface_static (tree.plainType, api.atk_component_get_type(), &component);
-        api.g_type_add_interface_static (tree.controlType, api.atk_action_get_type(), &action);
-        api.g_type_add_interface_static (tree.textType, api.atk_text_get_type(), &text);
-        // The frame is a window: its activation is what readers announce.
-        api.g_type_add_interface_static (tree.windowType, api.atk_window_get_type(), &window);
+        for (const auto& kind : kinds)
+        {
+            const GInterfaceInfo info { kind.init, nullptr, nullptr };
+            api.g_type_add_interface_static (kind.type, kind.interface(), &info);
+        }
 
         auto* util = static_cast<AtkUtilClass*> (api.g_type_class_ref (api.atk_util_get_type()));
         util->get_root = getRoot;

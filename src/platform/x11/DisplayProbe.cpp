@@ -1,12 +1,9 @@
 #include "DisplayProbe.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "X11Connection.h"
+#include "platform/LateLibrary.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ot::display
 {
@@ -18,17 +15,9 @@ namespace ot::display
         juce::String findMissingLibrary()
         {
             for (const auto* name : { "libX11.so.6", "libXext.so.6" })
-            {
-                if (auto* handle = ::dlopen (name, RTLD_LAZY | RTLD_LOCAL))
-                {
-                    ::dlclose (handle);
-                    continue;
-                }
-
-                const auto* error = ::dlerror();
-                return juce::String ("cannot load ") + name + ": " + (error != nullptr ? error : "not found")
-                       + " (the X11 client libraries are needed)";
-            }
+                if (const platform::LateLibrary library (name); ! library.isOpen())
+                    return juce::String ("cannot load ") + name + ": " + library.getError()
+                           + " (the X11 client libraries are needed)";
 
             return {};
         }
@@ -62,43 +51,7 @@ namespace ot::display
             return juce::String ("no X display to open: DISPLAY is ")
                    + (std::getenv ("DISPLAY") == nullptr ? "not set" : "empty") + waylandNote();
 
-        // Xlib tells why a display would not open on stderr, once per attempt
-        // and over several lines: catch that, to give the reason in one line.
-        juce::String reason;
-        int caught[2] = { -1, -1 };
-        const auto savedStderr = ::dup (STDERR_FILENO);
-
-        // Non-blocking: Xlib has written all it will by the time the display is
-        // known, and a child started meanwhile may still hold the pipe.
-        if (savedStderr >= 0 && ::pipe2 (caught, O_CLOEXEC | O_NONBLOCK) == 0)
-            ::dup2 (caught[1], STDERR_FILENO);
-
-        const auto opened = juce::XWindowSystem::getInstance()->getDisplay() != nullptr;
-
-        if (caught[0] >= 0)
-        {
-            std::fflush (stderr);
-            ::dup2 (savedStderr, STDERR_FILENO);
-            ::close (caught[1]);
-
-            juce::MemoryBlock text;
-            char buffer[512];
-            for (ssize_t n; (n = ::read (caught[0], buffer, sizeof (buffer))) > 0;)
-                text.append (buffer, (size_t) n);
-
-            ::close (caught[0]);
-            for (const auto& line : juce::StringArray::fromLines (text.toString()))
-            {
-                if (line.trim().isNotEmpty())
-                {
-                    reason = line.trim();
-                    break;
-                }
-            }
-        }
-
-        if (savedStderr >= 0)
-            ::close (savedStderr);
+        const auto [opened, reason] = x11::X11Connection::open();
 
         if (opened)
             return {};

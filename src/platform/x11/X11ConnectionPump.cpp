@@ -1,6 +1,6 @@
 #include "X11ConnectionPump.h"
 
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include "X11Connection.h"
 
 namespace ot::x11
 {
@@ -41,25 +41,6 @@ namespace ot::x11
 
     void ConnectionPump::onVBlank()
     {
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-        if (display == nullptr)
-            return;
-
-        auto* x11 = juce::X11Symbols::getInstance();
-        int connection = -1;
-        bool waiting = false;
-
-        {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            // Sends what is queued (the last tick's frame: listeners run
-            // before this tick's drawing), then counts the events read.
-            waiting = x11->xPending (display) > 0;
-            connection = x11->xConnectionNumber (display);
-        }
-
-        // The framework's own reader, as if the socket had turned readable.
-        if (waiting)
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+        X11Connection::moveEvents();
     }
 } // namespace ot::x11

@@ -1,17 +1,13 @@
 #include "X11Keys.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "X11Connection.h"
 
 namespace ot::x11
 {
     unsigned hardwareKeycode (unsigned long keysym)
     {
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-        if (display == nullptr)
-            return 0;
-
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        return juce::X11Symbols::getInstance()->xKeysymToKeycode (display, (KeySym) keysym);
+        return X11Connection::use ([keysym] (X11Connection& x)
+                                   { return (unsigned) x.xlib().xKeysymToKeycode (x.display(), (KeySym) keysym); },
+                                   0u);
     }
 } // namespace ot::x11

@@ -1,5 +1,8 @@
 #include "X11Monitors.h"
 
+#include "X11Connection.h"
+#include "platform/LateLibrary.h"
+
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
@@ -8,23 +11,9 @@ namespace ot::x11
 {
     namespace
     {
-        using juce::XWindowSystemUtilities::Atoms;
-        using juce::XWindowSystemUtilities::GetXProperty;
-
-        std::vector<long> cardinals (::Display* display, ::Window window, const char* name, long count)
+        std::vector<long> cardinals (const X11Connection& x, ::Window window, const char* name, long count)
         {
-            const auto atom = Atoms::getIfExists (display, name);
-
-            if (atom == None)
-                return {};
-
-            GetXProperty property (display, window, atom, 0, count, false, AnyPropertyType);
-
-            if (! property.success || property.actualFormat != 32 || property.data == nullptr)
-                return {};
-
-            const auto* values = juce::unalignedPointerCast<const long*> (property.data);
-            return { values, values + property.numItems };
+            return x.property32 (window, x.existingAtom (name), count);
         }
 
         bool hasAtom (const std::vector<long>& list, Atom atom)
@@ -35,24 +24,21 @@ namespace ot::x11
         // RandR 1.5 monitors, which also name the parts of one output that
         // `xrandr --setmonitor` makes. The framework's symbol table has no
         // monitor query: the same library it opened at run time gives it.
-        std::vector<placement::Box> randrMonitors (::Display* display, ::Window root)
+        std::vector<placement::Box> randrMonitors (const X11Connection& x)
         {
-            using GetMonitors = XRRMonitorInfo* (*) (::Display*, ::Window, Bool, int*);
-            using FreeMonitors = void (*) (XRRMonitorInfo*);
-
-            static juce::DynamicLibrary library ("libXrandr.so.2");
-            static const auto getMonitors = (GetMonitors) library.getFunction ("XRRGetMonitors");
-            static const auto freeMonitors = (FreeMonitors) library.getFunction ("XRRFreeMonitors");
+            decltype (&::XRRGetMonitors) getMonitors = nullptr;
+            decltype (&::XRRFreeMonitors) freeMonitors = nullptr;
+            const platform::LateLibrary library ("libXrandr.so.2", { { "XRRGetMonitors", getMonitors },
+                                                                     { "XRRFreeMonitors", freeMonitors } });
 
             int opcode = 0, event = 0, error = 0;
-            if (getMonitors == nullptr || freeMonitors == nullptr
-                || ! juce::X11Symbols::getInstance()->xQueryExtension (display, "RANDR", &opcode, &event, &error))
+            if (! library.isOpen() || ! x.xlib().xQueryExtension (x.display(), "RANDR", &opcode, &event, &error))
                 return {};
 
             std::vector<placement::Box> monitors;
             int count = 0;
 
-            if (auto* info = getMonitors (display, root, True, &count))
+            if (auto* info = getMonitors (x.display(), x.root(), True, &count))
             {
                 for (int i = 0; i < count; ++i)
                 {
@@ -73,21 +59,21 @@ namespace ot::x11
             return monitors;
         }
 
-        std::vector<placement::Box> xineramaMonitors (::Display* display)
+        std::vector<placement::Box> xineramaMonitors (const X11Connection& x)
         {
-            auto* x11 = juce::X11Symbols::getInstance();
+            auto& xlib = x.xlib();
             std::vector<placement::Box> monitors;
 
-            if (! x11->xineramaIsActive (display))
+            if (! xlib.xineramaIsActive (x.display()))
                 return monitors;
 
             int count = 0;
-            if (auto* screens = x11->xineramaQueryScreens (display, &count))
+            if (auto* screens = xlib.xineramaQueryScreens (x.display(), &count))
             {
                 for (int i = 0; i < count; ++i)
                     monitors.push_back ({ screens[i].x_org, screens[i].y_org, screens[i].width, screens[i].height });
 
-                x11->xFree (screens);
+                xlib.xFree (screens);
             }
 
             return monitors;
@@ -95,28 +81,23 @@ namespace ot::x11
 
         // _NET_FRAME_EXTENTS of a window not yet mapped: asked for with
         // _NET_REQUEST_FRAME_EXTENTS, which a window manager answers at once.
-        placement::Frame frameExtents (::Display* display, ::Window root, ::Window window)
+        placement::Frame frameExtents (const X11Connection& x, ::Window window)
         {
-            auto* x11 = juce::X11Symbols::getInstance();
-            const auto supported = cardinals (display, root, "_NET_SUPPORTED", 4096);
-            const auto request = Atoms::getIfExists (display, "_NET_REQUEST_FRAME_EXTENTS");
+            const auto supported = cardinals (x, x.root(), "_NET_SUPPORTED", 4096);
+            const auto request = x.existingAtom ("_NET_REQUEST_FRAME_EXTENTS");
 
             if (window == 0 || ! hasAtom (supported, request))
                 return {};
 
-            XEvent event {};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = window;
-            event.xclient.message_type = request;
-            event.xclient.format = 32;
-            x11->xSendEvent (display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
-            x11->xFlush (display);
+            auto event = x.clientMessage (window, request, 32);
+            x.sendToRoot (event, SubstructureNotifyMask | SubstructureRedirectMask);
+            x.flush();
 
             // A window manager that takes the request answers within a few
             // milliseconds; one that never does costs at most this wait.
             for (int tries = 0; tries < 40; ++tries)
             {
-                const auto extents = cardinals (display, window, "_NET_FRAME_EXTENTS", 4);
+                const auto extents = cardinals (x, window, "_NET_FRAME_EXTENTS", 4);
 
                 if (extents.size() == 4)
                     return { (int) extents[0], (int) extents[1], (int) extents[2], (int) extents[3] };
@@ -130,63 +111,63 @@ namespace ot::x11
 
     placement::Desktop readDesktop (juce::ComponentPeer* unmappedPeer)
     {
-        placement::Desktop desktop;
-        auto* x11 = juce::X11Symbols::getInstance();
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-        if (x11 == nullptr || display == nullptr)
-            return desktop;
-
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        const auto screen = x11->xDefaultScreen (display);
-        const auto root = x11->xRootWindow (display, screen);
-
-        desktop.screen = { 0, 0, x11->xDisplayWidth (display, screen), x11->xDisplayHeight (display, screen) };
-        desktop.monitors = randrMonitors (display, root);
-
-        if (desktop.monitors.empty())
-            desktop.monitors = xineramaMonitors (display);
-
-        // One work area per virtual desktop.
-        const auto current = cardinals (display, root, "_NET_CURRENT_DESKTOP", 1);
-        const auto index = current.size() == 1 ? (size_t) current[0] : (size_t) 0;
-        const auto areas = cardinals (display, root, "_NET_WORKAREA", 4096);
-
-        if (areas.size() >= 4 * (index + 1))
-            desktop.workArea = { (int) areas[4 * index], (int) areas[4 * index + 1], (int) areas[4 * index + 2],
-                                 (int) areas[4 * index + 3] };
-
-        ::Window rootReturn = 0, child = 0;
-        int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-        unsigned int mask = 0;
-
-        if (x11->xQueryPointer (display, root, &rootReturn, &child, &rootX, &rootY, &windowX, &windowY, &mask))
-        {
-            desktop.pointerKnown = true;
-            desktop.pointerX = rootX;
-            desktop.pointerY = rootY;
-        }
-
-        if (unmappedPeer != nullptr)
-        {
-            desktop.frame = frameExtents (display, root, (::Window) unmappedPeer->getNativeHandle());
-        }
-        else
-        {
-            // No window of ours yet: the frame of a plain top-level window,
-            // which is what the window manager puts around a normal one.
-            XSetWindowAttributes attributes {};
-            attributes.override_redirect = False;
-            const auto probe = x11->xCreateWindow (display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput, nullptr,
-                                                   CWOverrideRedirect, &attributes);
-
-            if (probe != 0)
+        return X11Connection::use (
+            [unmappedPeer] (const X11Connection& x)
             {
-                desktop.frame = frameExtents (display, root, probe);
-                x11->xDestroyWindow (display, probe);
-            }
-        }
+                placement::Desktop desktop;
+                auto& xlib = x.xlib();
+                auto* display = x.display();
+                const auto screen = xlib.xDefaultScreen (display);
+                const auto root = x.root();
 
-        return desktop;
+                desktop.screen = { 0, 0, xlib.xDisplayWidth (display, screen), xlib.xDisplayHeight (display, screen) };
+                desktop.monitors = randrMonitors (x);
+
+                if (desktop.monitors.empty())
+                    desktop.monitors = xineramaMonitors (x);
+
+                // One work area per virtual desktop.
+                const auto current = cardinals (x, root, "_NET_CURRENT_DESKTOP", 1);
+                const auto index = current.size() == 1 ? (size_t) current[0] : (size_t) 0;
+                const auto areas = cardinals (x, root, "_NET_WORKAREA", 4096);
+
+                if (areas.size() >= 4 * (index + 1))
+                    desktop.workArea = { (int) areas[4 * index], (int) areas[4 * index + 1], (int) areas[4 * index + 2],
+                                         (int) areas[4 * index + 3] };
+
+                ::Window rootReturn = 0, child = 0;
+                int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+                unsigned int mask = 0;
+
+                if (xlib.xQueryPointer (display, root, &rootReturn, &child, &rootX, &rootY, &windowX, &windowY, &mask))
+                {
+                    desktop.pointerKnown = true;
+                    desktop.pointerX = rootX;
+                    desktop.pointerY = rootY;
+                }
+
+                if (unmappedPeer != nullptr)
+                {
+                    desktop.frame = frameExtents (x, (::Window) unmappedPeer->getNativeHandle());
+                }
+                else
+                {
+                    // No window of ours yet: the frame of a plain top-level
+                    // window, which is what the window manager puts around a
+                    // normal one.
+                    XSetWindowAttributes attributes {};
+                    attributes.override_redirect = False;
+                    const auto probe = xlib.xCreateWindow (display, root, 0, 0, 1, 1, 0, CopyFromParent, InputOutput,
+                                                           nullptr, CWOverrideRedirect, &attributes);
+
+                    if (probe != 0)
+                    {
+                        desktop.frame = frameExtents (x, probe);
+                        xlib.xDestroyWindow (display, probe);
+                    }
+                }
+
+                return desktop;
+            });
     }
 } // namespace ot::x11

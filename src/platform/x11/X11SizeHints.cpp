@@ -1,5 +1,7 @@
 #include "X11SizeHints.h"
 
+#include "X11Connection.h"
+
 #include <algorithm>
 #include <iterator>
 #include <optional>
@@ -29,17 +31,14 @@ namespace ot::x11
             static constexpr int fieldsUpToAspect = 15;
         };
 
-        std::optional<StoredSizeHints> readStoredSizeHints (::Display* display, ::Window window)
+        std::optional<StoredSizeHints> readStoredSizeHints (const X11Connection& x, ::Window window)
         {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            juce::XWindowSystemUtilities::GetXProperty stored (display, window, XA_WM_NORMAL_HINTS, 0,
-                                                               StoredSizeHints::storedFields, false, XA_WM_SIZE_HINTS);
+            const auto stored =
+                x.property32 (window, XA_WM_NORMAL_HINTS, StoredSizeHints::storedFields, XA_WM_SIZE_HINTS);
 
-            if (! stored.success || stored.actualFormat != 32 || stored.data == nullptr
-                || stored.numItems < (unsigned long) StoredSizeHints::fieldsUpToAspect)
+            if (stored.size() < (size_t) StoredSizeHints::fieldsUpToAspect)
                 return std::nullopt;
 
-            const auto* v = juce::unalignedPointerCast<const long*> (stored.data);
             StoredSizeHints hints;
             long* const order[] = {
                 &hints.flags,           &hints.x,          &hints.y,          &hints.width,      &hints.height,
@@ -48,8 +47,8 @@ namespace ot::x11
                 &hints.baseWidth,       &hints.baseHeight, &hints.gravity
             };
 
-            for (unsigned long i = 0; i < stored.numItems && i < (unsigned long) std::size (order); ++i)
-                *order[i] = v[i];
+            for (size_t i = 0; i < stored.size() && i < std::size (order); ++i)
+                *order[i] = stored[i];
 
             return hints;
         }
@@ -57,82 +56,67 @@ namespace ot::x11
 
     void writeSizeHints (juce::ComponentPeer& peer, const SquareSizeHints& square)
     {
-        auto* x11 = juce::X11Symbols::getInstance();
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-        if (x11 == nullptr || display == nullptr)
-            return;
-
-        if (auto* hints = x11->xAllocSizeHints())
-        {
-            hints->flags = USPosition | USSize | PMinSize | PMaxSize | PAspect;
-            hints->x = square.bounds.getX();
-            hints->y = square.bounds.getY();
-            hints->width = square.bounds.getWidth();
-            hints->height = square.bounds.getHeight();
-            hints->min_width = hints->min_height = square.minSide;
-            hints->max_width = hints->max_height = square.maxSide;
-            hints->min_aspect.x = hints->min_aspect.y = 1;
-            hints->max_aspect.x = hints->max_aspect.y = 1;
-
+        X11Connection::use (
+            [&] (const X11Connection& x)
             {
-                juce::XWindowSystemUtilities::ScopedXLock lock;
-                x11->xSetWMNormalHints (display, (::Window) peer.getNativeHandle(), hints);
-            }
+                auto* hints = x.xlib().xAllocSizeHints();
 
-            x11->xFree (hints);
-        }
+                if (hints == nullptr)
+                    return;
+
+                hints->flags = USPosition | USSize | PMinSize | PMaxSize | PAspect;
+                hints->x = square.bounds.getX();
+                hints->y = square.bounds.getY();
+                hints->width = square.bounds.getWidth();
+                hints->height = square.bounds.getHeight();
+                hints->min_width = hints->min_height = square.minSide;
+                hints->max_width = hints->max_height = square.maxSide;
+                hints->min_aspect.x = hints->min_aspect.y = 1;
+                hints->max_aspect.x = hints->max_aspect.y = 1;
+                x.xlib().xSetWMNormalHints (x.display(), (::Window) peer.getNativeHandle(), hints);
+                x.xlib().xFree (hints);
+            });
     }
 
     bool squareSizeHintsInPlace (juce::ComponentPeer& peer, int minSide, int maxSide)
     {
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        // Without a display there is nothing to put back.
+        return X11Connection::use (
+            [&] (const X11Connection& x)
+            {
+                const auto stored = readStoredSizeHints (x, (::Window) peer.getNativeHandle());
 
-        if (display == nullptr)
-            return true;
+                if (! stored)
+                    return false;
 
-        const auto stored = readStoredSizeHints (display, (::Window) peer.getNativeHandle());
+                const long wanted = PMinSize | PMaxSize | PAspect;
 
-        if (! stored)
-            return false;
-
-        const long wanted = PMinSize | PMaxSize | PAspect;
-
-        return (stored->flags & wanted) == wanted && stored->minWidth == minSide && stored->minHeight == minSide
-               && stored->maxWidth == maxSide && stored->maxHeight == maxSide && stored->minAspectX > 0
-               && stored->minAspectX == stored->minAspectY && stored->maxAspectX > 0
-               && stored->maxAspectX == stored->maxAspectY;
+                return (stored->flags & wanted) == wanted && stored->minWidth == minSide && stored->minHeight == minSide
+                       && stored->maxWidth == maxSide && stored->maxHeight == maxSide && stored->minAspectX > 0
+                       && stored->minAspectX == stored->minAspectY && stored->maxAspectX > 0
+                       && stored->maxAspectX == stored->maxAspectY;
+            },
+            true);
     }
 
     bool isHeldByWindowManager (juce::ComponentPeer& peer)
     {
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        return X11Connection::use (
+            [&peer] (const X11Connection& x)
+            {
+                const Atom held[] = { x.existingAtom ("_NET_WM_STATE_MAXIMIZED_VERT"),
+                                      x.existingAtom ("_NET_WM_STATE_MAXIMIZED_HORZ"),
+                                      x.existingAtom ("_NET_WM_STATE_FULLSCREEN") };
+                const auto state =
+                    x.property32 ((::Window) peer.getNativeHandle(), x.existingAtom ("_NET_WM_STATE"), 64, XA_ATOM);
 
-        if (display == nullptr)
-            return false;
-
-        using juce::XWindowSystemUtilities::Atoms;
-        const auto window = (::Window) peer.getNativeHandle();
-        const Atom held[] = { Atoms::getIfExists (display, "_NET_WM_STATE_MAXIMIZED_VERT"),
-                              Atoms::getIfExists (display, "_NET_WM_STATE_MAXIMIZED_HORZ"),
-                              Atoms::getIfExists (display, "_NET_WM_STATE_FULLSCREEN") };
-
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        juce::XWindowSystemUtilities::GetXProperty state (display, window,
-                                                          Atoms::getIfExists (display, "_NET_WM_STATE"), 0, 64, false,
-                                                          XA_ATOM);
-
-        if (! state.success || state.actualFormat != 32 || state.data == nullptr)
-            return false;
-
-        const auto* atoms = juce::unalignedPointerCast<const long*> (state.data);
-        const auto* end = atoms + state.numItems;
-
-        return std::any_of (atoms, end,
-                            [&held] (long atom) {
-                                return atom != None
-                                       && std::find (std::begin (held), std::end (held), (Atom) atom)
-                                              != std::end (held);
-                            });
+                return std::any_of (state.begin(), state.end(),
+                                    [&held] (long atom) {
+                                        return atom != None
+                                               && std::find (std::begin (held), std::end (held), (Atom) atom)
+                                                      != std::end (held);
+                                    });
+            },
+            false);
     }
 } // namespace ot::x11

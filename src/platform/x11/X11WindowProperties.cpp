@@ -1,5 +1,7 @@
 #include "X11WindowProperties.h"
 
+#include "X11Connection.h"
+
 #include <BinaryData.h>
 
 #include <cstdlib>
@@ -10,67 +12,6 @@ namespace ot::x11
 {
     namespace
     {
-        using juce::XWindowSystemUtilities::Atoms;
-
-        Atom atomNamed (::Display* display, const char* name)
-        {
-            return Atoms::getCreating (display, name);
-        }
-
-        // The framework's own answer to a ping goes to the root window with
-        // an empty event mask, which delivers it to no client, and it knows
-        // the ping only when the atom existed before it started (on a fresh
-        // server it does not). Every event it reads passes through here
-        // instead, which answers a ping the way the window manager listens.
-        decltype (juce::X11Symbols::xNextEvent) frameworkNextEvent = nullptr;
-        Atom protocolsAtom = None, pingAtom = None;
-        ::Window pingedWindow = None;
-
-        int nextEventAnsweringPings (::Display* display, XEvent* event)
-        {
-            const auto result = frameworkNextEvent (display, event);
-
-            // Only a ping of our own window is answered, once. The replies go
-            // to the root window, where this program listens too: a message
-            // there is a reply (ours or another program's), never a ping.
-            if (event->type == ClientMessage && event->xclient.message_type == protocolsAtom
-                && event->xclient.format == 32 && (Atom) event->xclient.data.l[0] == pingAtom
-                && event->xclient.window == pingedWindow)
-            {
-                auto* x11 = juce::X11Symbols::getInstance();
-                const auto root = x11->xDefaultRootWindow (display);
-                auto reply = *event;
-                reply.xclient.window = root;
-                x11->xSendEvent (display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &reply);
-                x11->xFlush (display);
-            }
-
-            return result;
-        }
-
-        void answerPings (::Display* display, ::Window window)
-        {
-            auto* x11 = juce::X11Symbols::getInstance();
-            pingedWindow = window;
-
-            if (frameworkNextEvent != nullptr)
-                return;
-
-            protocolsAtom = atomNamed (display, "WM_PROTOCOLS");
-            pingAtom = atomNamed (display, "_NET_WM_PING");
-            frameworkNextEvent = x11->xNextEvent;
-            x11->xNextEvent = nextEventAnsweringPings;
-        }
-
-        void setUtf8Property (::Display* display, ::Window window, const char* name, const juce::String& text)
-        {
-            const auto* bytes = text.toRawUTF8();
-            juce::X11Symbols::getInstance()->xChangeProperty (display, window, atomNamed (display, name),
-                                                              atomNamed (display, "UTF8_STRING"), 8, PropModeReplace,
-                                                              reinterpret_cast<const unsigned char*> (bytes),
-                                                              (int) text.getNumBytesAsUTF8());
-        }
-
         // A startup-notification value: quoted, with quotes and backslashes
         // escaped, so any id reads back as it was.
         juce::String quoted (const juce::String& value)
@@ -88,27 +29,21 @@ namespace ot::x11
 
     void describeWindow (juce::ComponentPeer& peer, const juce::String& title, const juce::String& startupId)
     {
-        auto* x11 = juce::X11Symbols::getInstance();
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        X11Connection::use (
+            [&] (X11Connection& x)
+            {
+                const auto window = (::Window) peer.getNativeHandle();
+                x.setUtf8Property (window, "_NET_WM_NAME", title);
+                x.setUtf8Property (window, "_NET_WM_ICON_NAME", title);
 
-        if (x11 == nullptr || display == nullptr)
-            return;
+                if (startupId.isNotEmpty())
+                    x.setUtf8Property (window, "_NET_STARTUP_ID", startupId);
 
-        const auto window = (::Window) peer.getNativeHandle();
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-
-        setUtf8Property (display, window, "_NET_WM_NAME", title);
-        setUtf8Property (display, window, "_NET_WM_ICON_NAME", title);
-
-        if (startupId.isNotEmpty())
-            setUtf8Property (display, window, "_NET_STARTUP_ID", startupId);
-
-        // The framework lists only the first two.
-        Atom protocols[] = { atomNamed (display, "WM_TAKE_FOCUS"), atomNamed (display, "WM_DELETE_WINDOW"),
-                             atomNamed (display, "_NET_WM_PING") };
-        x11->xChangeProperty (display, window, atomNamed (display, "WM_PROTOCOLS"), XA_ATOM, 32, PropModeReplace,
-                              reinterpret_cast<unsigned char*> (protocols), (int) std::size (protocols));
-        answerPings (display, window);
+                // The framework lists only the first two.
+                x.setProperty32 (window, "WM_PROTOCOLS", XA_ATOM,
+                                 { x.atom ("WM_TAKE_FOCUS"), x.atom ("WM_DELETE_WINDOW"), x.atom ("_NET_WM_PING") });
+                x.answerPings (window);
+            });
     }
 
     std::vector<unsigned long> drawProductIcon()
@@ -160,25 +95,20 @@ namespace ot::x11
 
     void setIcon (juce::ComponentPeer& peer, const std::vector<unsigned long>& icon)
     {
-        auto* x11 = juce::X11Symbols::getInstance();
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-        if (x11 == nullptr || display == nullptr || icon.empty())
+        if (icon.empty())
             return;
 
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        x11->xChangeProperty (display, (::Window) peer.getNativeHandle(), atomNamed (display, "_NET_WM_ICON"),
-                              XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (icon.data()),
-                              (int) icon.size());
-        x11->xFlush (display);
+        X11Connection::use (
+            [&] (const X11Connection& x)
+            {
+                x.setProperty32 ((::Window) peer.getNativeHandle(), "_NET_WM_ICON", XA_CARDINAL, icon);
+                x.flush();
+            });
     }
 
     void completeStartup (juce::ComponentPeer& peer, const juce::String& startupId)
     {
-        auto* x11 = juce::X11Symbols::getInstance();
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-        if (startupId.isEmpty() || x11 == nullptr || display == nullptr)
+        if (startupId.isEmpty())
             return;
 
         // The message goes to the root window in pieces of 20 bytes, its
@@ -188,26 +118,23 @@ namespace ot::x11
         const auto* bytes = message.toRawUTF8();
         const auto length = message.getNumBytesAsUTF8() + 1;
 
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        const auto root = x11->xDefaultRootWindow (display);
-        const auto begin = atomNamed (display, "_NET_STARTUP_INFO_BEGIN");
-        const auto more = atomNamed (display, "_NET_STARTUP_INFO");
+        X11Connection::use (
+            [&] (const X11Connection& x)
+            {
+                const auto begin = x.atom ("_NET_STARTUP_INFO_BEGIN");
+                const auto more = x.atom ("_NET_STARTUP_INFO");
 
-        for (size_t sent = 0; sent < length; sent += 20)
-        {
-            XEvent event {};
-            event.xclient.type = ClientMessage;
-            event.xclient.display = display;
-            event.xclient.window = (::Window) peer.getNativeHandle();
-            event.xclient.message_type = sent == 0 ? begin : more;
-            event.xclient.format = 8;
+                for (size_t sent = 0; sent < length; sent += 20)
+                {
+                    auto event = x.clientMessage ((::Window) peer.getNativeHandle(), sent == 0 ? begin : more, 8);
 
-            for (size_t i = 0; i < 20 && sent + i < length; ++i)
-                event.xclient.data.b[i] = bytes[sent + i];
+                    for (size_t i = 0; i < 20 && sent + i < length; ++i)
+                        event.xclient.data.b[i] = bytes[sent + i];
 
-            x11->xSendEvent (display, root, False, PropertyChangeMask, &event);
-        }
+                    x.sendToRoot (event, PropertyChangeMask);
+                }
 
-        x11->xFlush (display);
+                x.flush();
+            });
     }
 } // namespace ot::x11
