@@ -161,3 +161,10 @@ fault card-never-announced src/platform/access/AccessibilityBridge.cpp \
     'api.g_signal_emit_by_name (tree.frame, "announcement", tree.nodes[i].name.c_str());' \
     '(void) 0;' \
     "ot_installer ot_install_tool" '^e2e\.access$'
+
+# A library whose table lacks a function counts as absent, not as loaded
+# with a null pointer to call.
+fault late-library-partial-table src/platform/LateLibrary.cpp \
+    'if (address == nullptr)' \
+    'if (address == nullptr && symbol.name == nullptr)' \
+    ot_view_tests '^LateLibrary\.'

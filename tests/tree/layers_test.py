@@ -32,9 +32,9 @@ allowed = {
 }
 core = {k for k in allowed if k.startswith("core/")}
 allowed["view"] = core | {"run"}
-allowed["platform/x11"] = core | {"run"}
-allowed["platform/access"] = core | {"run", "view", "platform/x11"}
 allowed["platform"] = core | {"run"}
+allowed["platform/x11"] = core | {"run", "platform"}
+allowed["platform/access"] = core | {"run", "view", "platform", "platform/x11"}
 allowed["app"] = set(allowed) | {"view", "platform"}
 
 # What reaches the X server or loads code late, by its own spelling.

@@ -78,8 +78,8 @@ namespace
 #undef OT_POINTER
     };
 
-    // Set once the libraries are loaded; the ATK callbacks below are plain
-    // C functions with no object to carry it, as are the tree's.
+    // The libraries' functions, taken once by load(). A global, like the
+    // tree below: the ATK callbacks that call them are plain C functions.
     Api api;
 
     bool load (Api& a)
@@ -223,6 +223,20 @@ namespace
     };
 
     //==============================================================================
+    // The licence as a reader sees it: its characters, and where each
+    // displayed line starts. Laid out again only when the text or the
+    // editor's width changes.
+    struct Layout
+    {
+        juce::Component::SafePointer<juce::TextEditor> editor;
+        juce::String source;
+        int width = -1;
+        std::u32string text;
+        std::vector<int> lineStarts;
+        int caret = -1;
+    };
+
+    //==============================================================================
     // The accessible objects. Each knows its key; everything else is read
     // from the view when asked.
     struct Tree
@@ -240,8 +254,12 @@ namespace
         guint nextSnooper = 1;
         std::unique_ptr<GlibLoop> loop;
         bool windowActive = false;
+        Layout layout;
     };
 
+    // The one global of the objects' state: ATK calls the functions below as
+    // plain C functions, with no room for an object of ours. It outlives
+    // the bridge, as the objects do.
     Tree tree;
 
     const ot::access::Node* nodeOf (gpointer object)
@@ -449,21 +467,6 @@ namespace
     }
 
     //==============================================================================
-    // The licence as a reader sees it: its characters, and where each
-    // displayed line starts. Laid out again only when the text or the
-    // editor's width changes.
-    struct Layout
-    {
-        juce::Component::SafePointer<juce::TextEditor> editor;
-        juce::String source;
-        int width = -1;
-        std::u32string text;
-        std::vector<int> lineStarts;
-        int caret = -1;
-    };
-
-    Layout layout;
-
     juce::TextEditor* editorOf (gpointer object)
     {
         return dynamic_cast<juce::TextEditor*> (componentOf (object));
@@ -499,23 +502,23 @@ namespace
     {
         auto source = editor.getText();
 
-        if (layout.editor != &editor || layout.width != editor.getWidth() || layout.source != source)
+        if (tree.layout.editor != &editor || tree.layout.width != editor.getWidth() || tree.layout.source != source)
         {
-            if (layout.editor != &editor)
-                layout.caret = -1;
+            if (tree.layout.editor != &editor)
+                tree.layout.caret = -1;
 
-            layout.editor = &editor;
-            layout.width = editor.getWidth();
-            layout.text.clear();
+            tree.layout.editor = &editor;
+            tree.layout.width = editor.getWidth();
+            tree.layout.text.clear();
 
             for (auto p = source.getCharPointer(); ! p.isEmpty();)
-                layout.text += (char32_t) p.getAndAdvance();
+                tree.layout.text += (char32_t) p.getAndAdvance();
 
-            layout.source = std::move (source);
-            layout.lineStarts = findLineStarts (editor);
+            tree.layout.source = std::move (source);
+            tree.layout.lineStarts = findLineStarts (editor);
         }
 
-        return layout;
+        return tree.layout;
     }
 
     gchar* utf8 (const std::u32string& text, int start, int end)
@@ -597,7 +600,7 @@ namespace
         const auto range = rangeAround (object, offset, unit);
         *start = range ? range->start : 0;
         *end = range ? range->end : 0;
-        return range ? utf8 (layout.text, range->start, range->end) : api.g_strdup ("");
+        return range ? utf8 (tree.layout.text, range->start, range->end) : api.g_strdup ("");
     }
 
     ot::access::TextUnit unitOf (AtkTextBoundary boundary)
@@ -639,7 +642,7 @@ namespace
     {
         const auto at = rangeAround (object, offset, unitOf (boundary));
 
-        if (! at || at->end >= (gint) layout.text.size())
+        if (! at || at->end >= (gint) tree.layout.text.size())
         {
             *start = *end = at ? at->end : 0;
             return api.g_strdup ("");
@@ -1066,16 +1069,16 @@ namespace
     // The licence's caret and typing, told as they happen.
     void tellCaret()
     {
-        auto* editor = layout.editor.getComponent();
+        auto* editor = tree.layout.editor.getComponent();
         const auto object = tree.objects.find (ot::access::licenceKey);
 
         if (editor == nullptr || object == tree.objects.end() || tree.view == nullptr
             || tree.view->findAccessibleControl (ot::access::licenceKey) != editor)
             return;
 
-        if (const auto caret = editor->getCaretPosition(); caret != layout.caret)
+        if (const auto caret = editor->getCaretPosition(); caret != tree.layout.caret)
         {
-            layout.caret = caret;
+            tree.layout.caret = caret;
             api.g_signal_emit_by_name (object->second, "text-caret-moved", (gint) caret);
 
             if (tree.loop != nullptr)
@@ -1101,7 +1104,7 @@ namespace
                 editor->addListener (this);
                 editor->addMouseListener (this, true);
                 layoutOf (*editor);
-                layout.caret = editor->getCaretPosition();
+                tree.layout.caret = editor->getCaretPosition();
             }
         }
 
@@ -1122,7 +1125,7 @@ namespace
         void textEditorTextChanged (juce::TextEditor& editor) override
         {
             const auto object = tree.objects.find (ot::access::licenceKey);
-            const auto before = layout.editor == &editor ? layout.text : std::u32string();
+            const auto before = tree.layout.editor == &editor ? tree.layout.text : std::u32string();
             const auto& after = layoutOf (editor).text;
 
             if (object == tree.objects.end())
@@ -1262,31 +1265,20 @@ namespace
         refresh();
     }
 
-    std::unique_ptr<KeySnoop> keySnoop;
-    std::unique_ptr<TextWatch> textWatch;
-
-    // Keys and the licence's caret are heard wherever the focus can be.
-    void follow (MainComponent& view)
-    {
-        if (keySnoop == nullptr)
-        {
-            keySnoop = std::make_unique<KeySnoop>();
-            // The caret has moved once the view has handled the key.
-            keySnoop->afterKey = [] { juce::MessageManager::callAsync (tellCaret); };
-        }
-
-        if (textWatch == nullptr)
-            textWatch = std::make_unique<TextWatch>();
-
-        keySnoop->attach (*view.getTopLevelComponent());
-        keySnoop->attach (view);
-
-        for (auto* control : view.getFocusableControls())
-            keySnoop->attach (*control);
-
-        textWatch->watch (dynamic_cast<juce::TextEditor*> (view.findAccessibleControl (ot::access::licenceKey)));
-    }
 } // namespace
+
+// What hears the keys and the licence's caret while the view is there.
+struct AccessibilityBridge::Followers
+{
+    Followers()
+    {
+        // The caret has moved once the view has handled the key.
+        keys.afterKey = [] { juce::MessageManager::callAsync (tellCaret); };
+    }
+
+    KeySnoop keys;
+    TextWatch licence;
+};
 
 AccessibilityBridge::AccessibilityBridge (MainComponent& v)
     : view (v)
@@ -1303,10 +1295,24 @@ AccessibilityBridge::~AccessibilityBridge()
     if (tree.view == &view)
     {
         tree.view = nullptr;
-        keySnoop.reset();
-        textWatch.reset();
+        followers.reset();
         tree.loop.reset();
     }
+}
+
+// Keys and the licence's caret are heard wherever the focus can be.
+void AccessibilityBridge::follow()
+{
+    if (followers == nullptr)
+        followers = std::make_unique<Followers>();
+
+    followers->keys.attach (*view.getTopLevelComponent());
+    followers->keys.attach (view);
+
+    for (auto* control : view.getFocusableControls())
+        followers->keys.attach (*control);
+
+    followers->licence.watch (dynamic_cast<juce::TextEditor*> (view.findAccessibleControl (ot::access::licenceKey)));
 }
 
 bool AccessibilityBridge::start()
@@ -1347,7 +1353,7 @@ bool AccessibilityBridge::start()
 
     running = true;
     tree.loop = std::make_unique<GlibLoop>();
-    follow (view);
+    follow();
     view.addChangeListener (this);
     refresh();
     return true;
@@ -1358,11 +1364,15 @@ void AccessibilityBridge::changeListenerCallback (juce::ChangeBroadcaster*)
     if (tree.view != &view)
         return;
 
-    follow (view);
+    follow();
     refresh();
 }
 
 #else
+
+struct AccessibilityBridge::Followers
+{
+};
 
 AccessibilityBridge::AccessibilityBridge (MainComponent& v)
     : view (v)
@@ -1370,6 +1380,8 @@ AccessibilityBridge::AccessibilityBridge (MainComponent& v)
 }
 
 AccessibilityBridge::~AccessibilityBridge() = default;
+
+void AccessibilityBridge::follow() {}
 
 bool AccessibilityBridge::start()
 {

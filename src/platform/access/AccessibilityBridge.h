@@ -23,8 +23,11 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void follow();
 
+    struct Followers;
     MainComponent& view;
+    std::unique_ptr<Followers> followers;
     bool running = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AccessibilityBridge)
