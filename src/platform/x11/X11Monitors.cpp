@@ -23,7 +23,8 @@ namespace ot::x11
 
         // RandR 1.5 monitors, which also name the parts of one output that
         // `xrandr --setmonitor` makes. The framework's symbol table has no
-        // monitor query: the same library it opened at run time gives it.
+        // monitor query: the library it opened at run time gives it, taken
+        // here for this one read.
         std::vector<placement::Box> randrMonitors (const X11Connection& x)
         {
             decltype (&::XRRGetMonitors) getMonitors = nullptr;
