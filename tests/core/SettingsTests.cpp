@@ -558,21 +558,24 @@ TEST (PathValueUser, OtherUsersHomeIsTheirs)
 // mkdir -p without recursion, for deep and long paths.
 TEST_F (SettingsFile, CreatesDeepFoldersStepByStep)
 {
+    const auto makeFolders = [] (const juce::File& folder)
+    { return ot::fileops::attempt ([&] { ot::fileops::makeFolders (folder, false); }); };
+
     juce::String deep = home.getFullPathName();
     for (int i = 0; deep.length() < 4000; ++i)
         deep << "/d";
 
-    EXPECT_TRUE (ot::fileops::makeFolders (juce::File (deep), false).wasOk());
+    EXPECT_TRUE (makeFolders (juce::File (deep)).wasOk());
     EXPECT_TRUE (juce::File (deep).isDirectory());
-    EXPECT_TRUE (ot::fileops::makeFolders (juce::File (deep), false).wasOk()) << "a second time";
+    EXPECT_TRUE (makeFolders (juce::File (deep)).wasOk()) << "a second time";
 
     ASSERT_TRUE (home.getChildFile ("plain").replaceWithText ("x"));
-    EXPECT_TRUE (ot::fileops::makeFolders (home.getChildFile ("plain"), false).failed());
-    EXPECT_TRUE (ot::fileops::makeFolders (home.getChildFile ("plain/below"), false).failed());
-    EXPECT_TRUE (ot::fileops::makeFolders (juce::File(), false).failed());
+    EXPECT_TRUE (makeFolders (home.getChildFile ("plain")).failed());
+    EXPECT_TRUE (makeFolders (home.getChildFile ("plain/below")).failed());
+    EXPECT_TRUE (makeFolders (juce::File()).failed());
 
     const auto tooLong = home.getFullPathName() + "/" + juce::String::repeatedString ("n", 300);
-    EXPECT_TRUE (ot::fileops::makeFolders (juce::File (tooLong), false).failed());
+    EXPECT_TRUE (makeFolders (juce::File (tooLong)).failed());
 }
 
 // Whatever stands at the settings file's name that is not a regular file (or

@@ -24,8 +24,8 @@ fault dropped-folder-sync src/core/install/InstallEngine.cpp \
     "ot_engine_tool ot_power_cut" '^transaction\.power_cut$'
 
 fault plain-rename-for-exchange src/core/files/FileOps.cpp \
-    $'outcome = Renamed::done;\n        const auto flags' \
-    $'outcome = Renamed::done;\n        if (how == Swap::exchange)\n        {\n            outcome = Renamed::flagsRefused;\n            return Result::ok();\n        }\n        const auto flags' \
+    'const auto flags = how == Swap::exchange ? (unsigned) RENAME_EXCHANGE : (unsigned) RENAME_NOREPLACE;' \
+    $'if (how == Swap::exchange)\n            return Renamed::flagsRefused;\n        const auto flags = (unsigned) RENAME_NOREPLACE;' \
     ot_engine_tool '^transaction\.kill_sweep$'
 
 fault dropped-start-up-recovery src/view/MainComponent.cpp \
@@ -39,7 +39,7 @@ fault dropped-step-recovery src/core/install/InstallEngine.cpp \
     ot_core_tests '^Transaction\.EveryStepRecoversFirst$'
 
 fault dropped-lock src/core/files/FileOps.cpp \
-    'if (::flock (fd.get(), LOCK_EX | LOCK_NB) == 0)' \
+    'if (::flock (opened.get(), LOCK_EX | LOCK_NB) == 0)' \
     'if (true)' \
     "ot_core_tests ot_engine_tool" '^Transaction\.AnotherInstancesFolderIsLeftAloneAndWaitedFor$|^transaction\.two_instances$'
 
@@ -75,8 +75,8 @@ fault sticky-entry-owner-refused src/core/files/FileOps.cpp \
     ot_engine_tool '^transaction\.other_users$'
 
 fault no-recheck-after-exchange src/core/install/InstallEngine.cpp \
-    '[&] { folder.checkRemovable (staging.fd.get(), completeName, staging.path + "/" + completeName); });' \
-    '[&] {});' \
+    'folder.checkRemovable (staging.fd.get(), completeName, staging.path + "/" + completeName);' \
+    '(void) staging;' \
     "ot_engine_tool ot_stop_before_exchange" '^transaction\.late_change$'
 
 # Mount points, where statx does not mark mount roots.
@@ -102,8 +102,8 @@ fault deadline-per-step src/run/RunController.cpp \
     ot_core_tests '^Transaction\.AWholeRunWaitsFiveSecondsAtMostForOtherInstances$'
 
 fault unsynced-replaces-marker src/core/install/InstallEngine.cpp \
-    $'check (fs::sync (staging.fd.get(), staging.path));\n            check (folder.removeTree' \
-    'check (folder.removeTree' \
+    $'fs::sync (staging.fd.get(), staging.path);\n            folder.removeTree' \
+    'folder.removeTree' \
     ot_engine_tool '^transaction\.overlay$'
 
 # The trash collector's stop request, at both ends.

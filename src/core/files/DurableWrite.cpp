@@ -193,7 +193,7 @@ namespace ot::durable
         }
 
         // The new entry itself survives a power cut only once the folder is synced.
-        return fileops::sync (dir.get(), folder.getFullPathName());
+        return fileops::attempt ([&] { fileops::sync (dir.get(), folder.getFullPathName()); });
     }
 
     bool isTemporaryName (const std::string& entry, const char* name)
@@ -216,10 +216,12 @@ namespace ot::durable
     int removeOwnFiles (const juce::File& folder, const std::function<bool (const std::string&)>& matches)
     {
         Descriptor dir (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        std::vector<std::string> entries;
 
-        if (! dir.isOpen() || fileops::listFolder (dir.get(), entries, folder.getFullPathName()).failed())
+        if (! dir.isOpen())
             return 0;
+
+        const auto entries = fileops::valueOr (std::vector<std::string> {}, [&]
+                                               { return fileops::listFolder (dir.get(), folder.getFullPathName()); });
 
         int removed = 0;
 

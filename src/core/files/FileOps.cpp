@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -39,10 +40,26 @@ namespace ot::fileops
         return juce::String (std::strerror (error));
     }
 
+    void fail (const juce::String& message)
+    {
+        throw Failure { message };
+    }
+
     Result failure (const juce::String& what)
     {
         const auto error = errno;
         return Result::fail (what + ": " + systemError (error));
+    }
+
+    void failSystem (const juce::String& what)
+    {
+        fail (failure (what).getErrorMessage());
+    }
+
+    void check (const Result& r)
+    {
+        if (r.failed())
+            fail (r.getErrorMessage());
     }
 
     //==============================================================================
@@ -84,14 +101,17 @@ namespace ot::fileops
             return shownPath + "/" + juce::String::fromUTF8 (name);
         }
 
-        Result statAt (int dir, const char* name, struct statx& st, const juce::String& shownPath)
+        struct statx statAt (int dir, const char* name, const juce::String& shownPath)
         {
             constexpr auto wanted = STATX_TYPE | STATX_MODE | STATX_UID | STATX_MNT_ID;
+            struct statx st
+            {
+            };
 
-            if (::statx (dir, name, AT_SYMLINK_NOFOLLOW, wanted, &st) == 0)
-                return Result::ok();
+            if (::statx (dir, name, AT_SYMLINK_NOFOLLOW, wanted, &st) != 0)
+                failSystem (shownPath);
 
-            return failure (shownPath);
+            return st;
         }
 
         // Immutable or append-only: not even root may unlink it, or anything
@@ -140,226 +160,194 @@ namespace ot::fileops
             return makedev (st.stx_dev_major, st.stx_dev_minor) == mount.device;
         }
 
-        // Opens the folder name inside dir (never through a link) into fd and
-        // calls visit for each entry in it, stopping at the first failure.
+        // Opens the folder name inside dir (never through a link) and calls
+        // visit for each entry in it; the folder stays open for the caller.
         template <typename Visit>
-        Result forEachChild (int dir, const char* name, const juce::String& shownPath, Descriptor& fd, Visit&& visit)
+        Descriptor forEachChild (int dir, const char* name, const juce::String& shownPath, Visit&& visit)
         {
-            if (auto r = openFolderAt (dir, name, shownPath, fd); r.failed())
-                return r;
+            auto fd = openFolderAt (dir, name, shownPath);
 
-            std::vector<std::string> names;
+            for (const auto& n : listFolder (fd.get(), shownPath))
+                visit (fd.get(), n.c_str(), child (shownPath, n.c_str()));
 
-            if (auto r = listFolder (fd.get(), names, shownPath); r.failed())
-                return r;
-
-            for (const auto& n : names)
-                if (auto r = visit (fd.get(), n.c_str(), child (shownPath, n.c_str())); r.failed())
-                    return r;
-
-            return Result::ok();
+            return fd;
         }
 
-        Result checkEntry (int dir, const char* name, const struct statx& parent, const Mount& mount,
-                           const juce::String& shownPath)
+        void checkEntry (int dir, const char* name, const struct statx& parent, const Mount& mount,
+                         const juce::String& shownPath)
         {
-            struct statx st
-            {
-            };
-
-            if (auto r = statAt (dir, name, st, shownPath); r.failed())
-                return r;
+            const auto st = statAt (dir, name, shownPath);
 
             if (! onMount (st, mount))
-                return Result::fail (shownPath + " is on another file system (a mount point); nothing was removed");
+                fail (shownPath + " is on another file system (a mount point); nothing was removed");
 
             if (isPinned (dir, name, st))
-                return Result::fail (shownPath + " is immutable or append-only; nothing was removed");
+                fail (shownPath + " is immutable or append-only; nothing was removed");
 
             if (stickyForbids (parent, st))
-                return Result::fail (shownPath + " belongs to another user in a sticky folder; nothing was removed");
+                fail (shownPath + " belongs to another user in a sticky folder; nothing was removed");
 
             if (! S_ISDIR (st.stx_mode))
-                return Result::ok();
+                return;
 
             if (::faccessat (dir, name, R_OK | W_OK | X_OK, AT_EACCESS) != 0)
-                return failure (shownPath + " cannot be changed");
+                failSystem (shownPath + " cannot be changed");
 
-            Descriptor fd;
-            return forEachChild (dir, name, shownPath, fd,
-                                 [&mount, &st] (int folder, const char* n, const juce::String& path)
-                                 { return checkEntry (folder, n, st, mount, path); });
+            forEachChild (dir, name, shownPath,
+                          [&mount, &st] (int folder, const char* n, const juce::String& path)
+                          { checkEntry (folder, n, st, mount, path); });
         }
 
-        Result removeEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
+        void removeEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
         {
             struct statx st
             {
             };
 
             if (::statx (dir, name, AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID, &st) != 0)
-                return errno == ENOENT ? Result::ok() : failure (shownPath);
-
-            if (! onMount (st, mount))
-                return Result::fail (shownPath + " is on another file system (a mount point); it was not removed");
-
-            if (S_ISDIR (st.stx_mode))
             {
-                Descriptor fd;
-                const auto emptied = forEachChild (dir, name, shownPath, fd,
-                                                   [&mount] (int folder, const char* n, const juce::String& path)
-                                                   { return removeEntry (folder, n, mount, path); });
+                if (errno == ENOENT)
+                    return;
 
-                if (emptied.failed())
-                    return emptied;
-
-                if (! fd.close())
-                    return failure (shownPath);
-
-                if (::unlinkat (dir, name, AT_REMOVEDIR) != 0)
-                    return failure ("cannot remove " + shownPath);
-
-                return Result::ok();
+                failSystem (shownPath);
             }
 
-            if (::unlinkat (dir, name, 0) != 0)
-                return failure ("cannot remove " + shownPath);
+            if (! onMount (st, mount))
+                fail (shownPath + " is on another file system (a mount point); it was not removed");
 
-            return Result::ok();
+            if (! S_ISDIR (st.stx_mode))
+            {
+                if (::unlinkat (dir, name, 0) != 0)
+                    failSystem ("cannot remove " + shownPath);
+
+                return;
+            }
+
+            auto fd = forEachChild (dir, name, shownPath,
+                                    [&mount] (int folder, const char* n, const juce::String& path)
+                                    { removeEntry (folder, n, mount, path); });
+
+            if (! fd.close())
+                failSystem (shownPath);
+
+            if (::unlinkat (dir, name, AT_REMOVEDIR) != 0)
+                failSystem ("cannot remove " + shownPath);
         }
     } // namespace
 
-    // Read through a copy of the descriptor, which fdopendir takes over.
-    Result listFolder (int fd, std::vector<std::string>& names, const juce::String& shownPath)
+    // Read through a copy of the descriptor, which fdopendir takes over; a
+    // failure closes what is open once its reason is taken.
+    std::vector<std::string> listFolder (int fd, const juce::String& shownPath)
     {
-        const auto copy = ::dup (fd);
+        Descriptor copy (::dup (fd));
 
-        if (copy < 0)
-            return failure (shownPath);
+        if (! copy.isOpen())
+            failSystem (shownPath);
 
-        auto* dir = ::fdopendir (copy);
+        std::unique_ptr<DIR, int (*) (DIR*)> dir (::fdopendir (copy.get()), ::closedir);
 
         if (dir == nullptr)
-        {
-            const auto r = failure (shownPath);
-            ::close (copy);
-            return r;
-        }
+            failSystem (shownPath);
+
+        copy.release();
+        std::vector<std::string> names;
 
         for (;;)
         {
             errno = 0;
-            const auto* entry = ::readdir (dir);
+            const auto* entry = ::readdir (dir.get());
 
             if (entry == nullptr)
-            {
-                if (errno != 0)
-                {
-                    const auto r = failure (shownPath);
-                    ::closedir (dir);
-                    return r;
-                }
-
                 break;
-            }
 
             if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
                 names.emplace_back (entry->d_name);
         }
 
-        if (::closedir (dir) != 0)
-            return failure (shownPath);
+        if (errno != 0)
+            failSystem (shownPath);
 
-        return Result::ok();
+        if (::closedir (dir.release()) != 0)
+            failSystem (shownPath);
+
+        return names;
     }
 
     //==============================================================================
-    Result lookUp (int dir, const char* name, Kind& kind, bool followLink)
+    Kind lookUp (int dir, const char* name, bool followLink)
     {
         struct stat st
         {
         };
 
         if (::fstatat (dir, name, &st, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
-        {
-            kind = S_ISDIR (st.st_mode) ? Kind::folder : Kind::other;
-            return Result::ok();
-        }
+            return S_ISDIR (st.st_mode) ? Kind::folder : Kind::other;
 
-        if (errno == ENOENT)
-        {
-            kind = Kind::absent;
-            return Result::ok();
-        }
+        if (errno != ENOENT)
+            failSystem (juce::String::fromUTF8 (name));
 
-        return failure (juce::String::fromUTF8 (name));
+        return Kind::absent;
     }
 
-    Result openFolderAt (int dir, const char* name, const juce::String& shownPath, Descriptor& fd)
+    Descriptor openFolderAt (int dir, const char* name, const juce::String& shownPath)
     {
-        const auto handle = ::openat (dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        Descriptor fd (::openat (dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 
-        if (handle < 0)
-            return failure (shownPath);
+        if (! fd.isOpen())
+            failSystem (shownPath);
 
-        fd.reset (handle);
-        return Result::ok();
+        return fd;
     }
 
-    Result openFolder (const juce::File& folder, Descriptor& fd)
+    Descriptor openFolder (const juce::File& folder)
     {
         const auto path = folder.getFullPathName();
-        const auto handle = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        Descriptor fd (::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
-        if (handle < 0)
-            return failure (path);
+        if (! fd.isOpen())
+            failSystem (path);
 
-        fd.reset (handle);
-        return Result::ok();
+        return fd;
     }
 
-    Result sync (int fd, const juce::String& shownPath)
+    void sync (int fd, const juce::String& shownPath)
     {
-        if (::fsync (fd) == 0)
-            return Result::ok();
-
-        return failure ("cannot sync " + shownPath);
+        if (::fsync (fd) != 0)
+            failSystem ("cannot sync " + shownPath);
     }
 
-    Result syncFileSystem (int fd, const juce::String& shownPath, bool& synced)
+    bool syncFileSystem (int fd, const juce::String& shownPath)
     {
-        synced = false;
         struct statfs info
         {
         };
 
         if (::fstatfs (fd, &info) != 0)
-            return failure ("cannot read the file system of " + shownPath);
+            failSystem ("cannot read the file system of " + shownPath);
 
         // ext2/3/4, XFS, Btrfs, F2FS, tmpfs.
         constexpr std::array<long, 5> wholeSyncs { 0xEF53, 0x58465342, (long) 0x9123683E, (long) 0xF2F52010,
                                                    0x01021994 };
 
         if (std::find (wholeSyncs.begin(), wholeSyncs.end(), (long) info.f_type) == wholeSyncs.end())
-            return Result::ok();
+            return false;
 
         // Since Linux 5.8 it also reports write-back errors of the file
         // system since fd was opened.
         if (::syncfs (fd) != 0)
-            return failure ("cannot sync the file system of " + shownPath);
+            failSystem ("cannot sync the file system of " + shownPath);
 
-        synced = true;
-        return Result::ok();
+        return true;
     }
 
-    Result makeFolders (const juce::File& folder, bool durable)
+    void makeFolders (const juce::File& folder, bool durable)
     {
         // A loop, not a recursion: a path has as many steps as its value in
         // the settings file allows.
         const auto full = folder.getFullPathName();
 
         if (! full.startsWithChar ('/'))
-            return Result::fail ("no folder");
+            fail ("no folder");
 
         const std::string path (full.toRawUTF8());
 
@@ -369,13 +357,10 @@ namespace ot::fileops
                 continue;
 
             const auto step = path.substr (0, end);
-            Kind kind {};
-
-            if (auto r = lookUp (AT_FDCWD, step.c_str(), kind, true); r.failed())
-                return r;
+            const auto kind = lookUp (AT_FDCWD, step.c_str(), true);
 
             if (kind == Kind::other)
-                return Result::fail (juce::String (step) + " is not a folder");
+                fail (juce::String (step) + " is not a folder");
 
             if (kind == Kind::folder)
                 continue;
@@ -384,13 +369,10 @@ namespace ot::fileops
             {
                 // Another process may have made it meanwhile.
                 if (errno != EEXIST)
-                    return failure ("cannot create " + juce::String (step));
+                    failSystem ("cannot create " + juce::String (step));
 
-                if (auto r = lookUp (AT_FDCWD, step.c_str(), kind, true); r.failed())
-                    return r;
-
-                if (kind != Kind::folder)
-                    return Result::fail (juce::String (step) + " is not a folder");
+                if (lookUp (AT_FDCWD, step.c_str(), true) != Kind::folder)
+                    fail (juce::String (step) + " is not a folder");
 
                 continue;
             }
@@ -403,177 +385,140 @@ namespace ot::fileops
             Descriptor fd (::open (parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
             if (! fd.isOpen())
-                return failure ("cannot open " + juce::String (parent));
+                failSystem ("cannot open " + juce::String (parent));
 
-            if (auto r = sync (fd.get(), parent); r.failed())
-                return r;
+            sync (fd.get(), parent);
         }
-
-        return Result::ok();
     }
 
-    Result makeUniqueFolder (int dir, const juce::String& prefix, std::string& name)
+    std::string makeUniqueFolder (int dir, const juce::String& prefix)
     {
         static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         juce::Random random;
 
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            name = prefix.toStdString();
+            auto name = prefix.toStdString();
 
             for (int i = 0; i < 6; ++i)
                 name += letters[random.nextInt ((int) sizeof (letters) - 1)];
 
             if (::mkdirat (dir, name.c_str(), 0700) == 0)
-                return Result::ok();
+                return name;
 
             if (errno != EEXIST)
-                return failure ("cannot create a folder " + prefix + "XXXXXX");
+                failSystem ("cannot create a folder " + prefix + "XXXXXX");
         }
 
-        return Result::fail ("cannot find a free name for " + prefix + "XXXXXX");
+        fail ("cannot find a free name for " + prefix + "XXXXXX");
     }
 
     //==============================================================================
-    Result rename2 (int fromDir, const char* from, int toDir, const char* to, Swap how, Renamed& outcome,
-                    const juce::String& shownPath)
+    Renamed rename2 (int fromDir, const char* from, int toDir, const char* to, Swap how, const juce::String& shownPath)
     {
-        outcome = Renamed::done;
         const auto flags = how == Swap::exchange ? (unsigned) RENAME_EXCHANGE : (unsigned) RENAME_NOREPLACE;
 
         if (::renameat2 (fromDir, from, toDir, to, flags) == 0)
-            return Result::ok();
+            return Renamed::done;
 
         // EINVAL: the file system does not know the flag (some network and
         // FUSE file systems); ENOSYS: the kernel does not.
         if (errno == EINVAL || errno == ENOSYS)
-        {
-            outcome = Renamed::flagsRefused;
-            return Result::ok();
-        }
+            return Renamed::flagsRefused;
 
         if (errno == EXDEV)
-        {
-            outcome = Renamed::crossDevice;
-            return Result::ok();
-        }
+            return Renamed::crossDevice;
 
-        return failure ("cannot move the bundle into " + shownPath);
+        failSystem ("cannot move the bundle into " + shownPath);
     }
 
-    Result renamePlain (int fromDir, const char* from, int toDir, const char* to, Renamed& outcome,
-                        const juce::String& shownPath)
+    Renamed renamePlain (int fromDir, const char* from, int toDir, const char* to, const juce::String& shownPath)
     {
-        outcome = Renamed::done;
-
         if (::renameat (fromDir, from, toDir, to) == 0)
-            return Result::ok();
+            return Renamed::done;
 
         if (errno == EXDEV)
-        {
-            outcome = Renamed::crossDevice;
-            return Result::ok();
-        }
+            return Renamed::crossDevice;
 
-        return failure ("cannot move the bundle into " + shownPath);
+        failSystem ("cannot move the bundle into " + shownPath);
     }
 
     //==============================================================================
-    Result mountOf (int fd, Mount& mount)
+    Mount mountOf (int fd)
     {
         struct statx st
         {
         };
 
         if (::statx (fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &st) != 0)
-            return failure ("cannot look at the folder");
+            failSystem ("cannot look at the folder");
 
+        Mount mount;
         mount.device = makedev (st.stx_dev_major, st.stx_dev_minor);
         mount.hasId = (st.stx_mask & STATX_MNT_ID) != 0;
         mount.id = st.stx_mnt_id;
-        return Result::ok();
+        return mount;
     }
 
-    Result checkRemovable (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
+    void checkRemovable (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
     {
         if (::faccessat (dir, ".", W_OK | X_OK, AT_EACCESS) != 0)
-            return failure (shownPath + ": its folder cannot be changed");
+            failSystem (shownPath + ": its folder cannot be changed");
 
-        struct statx parent
-        {
-        };
-
-        if (auto r = statAt (dir, ".", parent, shownPath); r.failed())
-            return r;
-
-        return checkEntry (dir, name, parent, mount, shownPath);
+        checkEntry (dir, name, statAt (dir, ".", shownPath), mount, shownPath);
     }
 
-    Result removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
+    void removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
     {
-        if (auto r = removeEntry (dir, name, mount, shownPath); r.failed())
-            return r;
+        removeEntry (dir, name, mount, shownPath);
 
         struct stat st
         {
         };
 
         if (::fstatat (dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            return Result::fail (shownPath + " is still there after its removal");
+            fail (shownPath + " is still there after its removal");
 
         if (errno != ENOENT)
-            return failure (shownPath + " may still be there");
-
-        return Result::ok();
+            failSystem (shownPath + " may still be there");
     }
 
     //==============================================================================
     FolderLock::~FolderLock() = default; // closing the descriptor releases the lock
 
     // Polled, not blocking: a stopped or hung holder must not hold this
-    // thread for longer than the deadline.
-    Result FolderLock::lock (const juce::File& folder, std::chrono::steady_clock::time_point deadline, bool& busy)
+    // thread for longer than the deadline. The folder is held open only
+    // while it is locked.
+    bool FolderLock::lock (const juce::File& folder, std::chrono::steady_clock::time_point deadline)
     {
-        busy = false;
-
-        if (auto r = openFolder (folder, fd); r.failed())
-            return r;
+        auto opened = openFolder (folder);
 
         for (;;)
         {
-            if (::flock (fd.get(), LOCK_EX | LOCK_NB) == 0)
-                return Result::ok();
+            if (::flock (opened.get(), LOCK_EX | LOCK_NB) == 0)
+            {
+                fd = std::move (opened);
+                return true;
+            }
 
             if (errno != EWOULDBLOCK && errno != EINTR)
-            {
-                const auto r = failure ("cannot lock " + folder.getFullPathName());
-                fd.close();
-                return r;
-            }
+                failSystem ("cannot lock " + folder.getFullPathName());
 
             if (std::chrono::steady_clock::now() >= deadline)
-            {
-                busy = true;
-                fd.close();
-                return Result::ok();
-            }
+                return false;
 
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
     }
 
-    Result FolderLock::acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline)
+    void FolderLock::acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline)
     {
-        bool busy = false;
-
-        if (auto r = lock (folder, deadline, busy); r.failed() || ! busy)
-            return r;
-
-        return Result::fail ("another instance is working in " + folder.getFullPathName() + "; nothing was changed");
+        if (! lock (folder, deadline))
+            fail ("another instance is working in " + folder.getFullPathName() + "; nothing was changed");
     }
 
-    Result FolderLock::tryAcquire (const juce::File& folder, bool& busy)
+    bool FolderLock::tryAcquire (const juce::File& folder)
     {
-        return lock (folder, {}, busy);
+        return lock (folder, {});
     }
 } // namespace ot::fileops

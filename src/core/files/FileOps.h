@@ -11,12 +11,76 @@
 // Checked POSIX calls for the install transaction: every call's outcome is
 // looked at, and a failure carries the path and the system's reason. Paths
 // are named relative to an open folder where the transaction holds one.
+//
+// A call returns what it found, made or opened; a failure is thrown as a
+// Failure and goes up to the edge of the work it ends (an install step, a
+// recovery), where attempt makes it that work's Result. Nothing is thrown
+// past such an edge.
 namespace ot::fileops
 {
     juce::String systemError (int error);
 
-    // A failure naming the path and errno's current reason.
+    // A failure on its way to the edge of the work it ends.
+    struct Failure
+    {
+        juce::String message;
+    };
+
+    [[noreturn]] void fail (const juce::String& message);
+
+    // Fails naming what and errno's current reason.
+    [[noreturn]] void failSystem (const juce::String& what);
+
+    // The same failure as a Result, for code that returns one.
     juce::Result failure (const juce::String& what);
+
+    // A Result made elsewhere (the archive's reader, a finished part of the
+    // work) joins the failure path.
+    void check (const juce::Result& r);
+
+    // The edge: work's failure becomes the Result.
+    template <typename Work>
+    juce::Result attempt (Work&& work)
+    {
+        try
+        {
+            work();
+            return juce::Result::ok();
+        }
+        catch (const Failure& f)
+        {
+            return juce::Result::fail (f.message);
+        }
+    }
+
+    // What work returns, or otherwise when it fails: for the failures that
+    // leave nothing to report and another way to go.
+    template <typename T, typename Work>
+    T valueOr (T otherwise, Work&& work)
+    {
+        try
+        {
+            return work();
+        }
+        catch (const Failure&)
+        {
+            return otherwise;
+        }
+    }
+
+    // What work returns; its failure is told after context.
+    template <typename Work>
+    auto within (const juce::String& context, Work&& work) -> decltype (work())
+    {
+        try
+        {
+            return work();
+        }
+        catch (const Failure& f)
+        {
+            fail (context + f.message);
+        }
+    }
 
     //==============================================================================
     // An open file descriptor, closed when it goes. close() reports the
@@ -44,6 +108,9 @@ namespace ot::fileops
         bool isOpen() const noexcept { return handle >= 0; }
         bool close() noexcept;
 
+        // Hands the descriptor over to whoever closes it now.
+        int release() noexcept { return std::exchange (handle, -1); }
+
     private:
         int handle = -1;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Descriptor)
@@ -60,35 +127,35 @@ namespace ot::fileops
     // What lies at name in the folder dir; a link at the end is followed only
     // when asked. Only "no such entry" counts as absent: any other error
     // fails, so that an unreadable path is never taken for a missing one.
-    juce::Result lookUp (int dir, const char* name, Kind& kind, bool followLink = false);
+    Kind lookUp (int dir, const char* name, bool followLink = false);
 
     // Opens a format folder to work in; the folder may be a link to one.
-    juce::Result openFolder (const juce::File& folder, Descriptor& fd);
+    Descriptor openFolder (const juce::File& folder);
 
     // Opens a folder inside an open one, never through a link.
-    juce::Result openFolderAt (int dir, const char* name, const juce::String& shownPath, Descriptor& fd);
+    Descriptor openFolderAt (int dir, const char* name, const juce::String& shownPath);
 
     // The names in an open folder, without "." and "..".
-    juce::Result listFolder (int fd, std::vector<std::string>& names, const juce::String& shownPath);
+    std::vector<std::string> listFolder (int fd, const juce::String& shownPath);
 
     // Creates the folder and its missing parents, one after the other (mkdir
     // -p). When durable, each new folder's parent is synced, so that the new
     // entry survives a power cut.
-    juce::Result makeFolders (const juce::File& folder, bool durable);
+    void makeFolders (const juce::File& folder, bool durable);
 
     // fsync of an open folder or file.
-    juce::Result sync (int fd, const juce::String& shownPath);
+    void sync (int fd, const juce::String& shownPath);
 
     // Syncs the whole file system that fd is on, in one wait, where that is
     // known to sync everything written there (local disk file systems:
-    // ext2/3/4, XFS, Btrfs, F2FS, tmpfs). True in synced when it did;
-    // elsewhere (a FUSE or network file system, which may ignore it) it does
-    // nothing, and each file is to be synced on its own.
-    juce::Result syncFileSystem (int fd, const juce::String& shownPath, bool& synced);
+    // ext2/3/4, XFS, Btrfs, F2FS, tmpfs). True when it did; elsewhere (a
+    // FUSE or network file system, which may ignore it) it does nothing, and
+    // each file is to be synced on its own.
+    bool syncFileSystem (int fd, const juce::String& shownPath);
 
     // A new folder named prefix + six random characters inside dir, like
     // mkdtemp but relative to an open folder.
-    juce::Result makeUniqueFolder (int dir, const juce::String& prefix, std::string& name);
+    std::string makeUniqueFolder (int dir, const juce::String& prefix);
 
     //==============================================================================
     // renameat2 with RENAME_EXCHANGE or RENAME_NOREPLACE, and the plain
@@ -109,11 +176,9 @@ namespace ot::fileops
         crossDevice
     };
 
-    juce::Result rename2 (int fromDir, const char* from, int toDir, const char* to, Swap how, Renamed& outcome,
-                          const juce::String& shownPath);
+    Renamed rename2 (int fromDir, const char* from, int toDir, const char* to, Swap how, const juce::String& shownPath);
 
-    juce::Result renamePlain (int fromDir, const char* from, int toDir, const char* to, Renamed& outcome,
-                              const juce::String& shownPath);
+    Renamed renamePlain (int fromDir, const char* from, int toDir, const char* to, const juce::String& shownPath);
 
     //==============================================================================
     // The mount a folder lives on; entries below it must share it.
@@ -124,19 +189,19 @@ namespace ot::fileops
         dev_t device = 0;
     };
 
-    juce::Result mountOf (int fd, Mount& mount);
+    Mount mountOf (int fd);
 
     // Before anything is removed: every entry below name (and name itself)
     // lies on the given mount and is no mount point, carries no immutable or
     // append-only attribute, and can be unlinked by this process: every
     // folder among them can be emptied, and a sticky folder holds only
     // entries this user may remove. The parent dir must be writable.
-    juce::Result checkRemovable (int dir, const char* name, const Mount& mount, const juce::String& shownPath);
+    void checkRemovable (int dir, const char* name, const Mount& mount, const juce::String& shownPath);
 
     // Removes name and everything below it, never descending into another
     // mount (a mount point inside fails the removal there). Done only once
     // lstat says the path is gone.
-    juce::Result removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath);
+    void removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath);
 
     //==============================================================================
     // An advisory lock (flock) on an open folder, for one instance at a time.
@@ -149,16 +214,17 @@ namespace ot::fileops
 
         // Waits for the lock until the deadline, then fails with nothing
         // changed. The folder must exist.
-        juce::Result acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline);
+        void acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline);
 
-        // Takes the lock only when no other process holds it: busy is set
-        // and the result is ok when someone else does.
-        juce::Result tryAcquire (const juce::File& folder, bool& busy);
+        // Takes the lock only when no other process holds it: false, with
+        // nothing held, when someone else does.
+        bool tryAcquire (const juce::File& folder);
 
         int folder() const noexcept { return fd.get(); }
 
     private:
-        juce::Result lock (const juce::File& folder, std::chrono::steady_clock::time_point deadline, bool& busy);
+        // False when the deadline passed with another holder.
+        bool lock (const juce::File& folder, std::chrono::steady_clock::time_point deadline);
 
         Descriptor fd;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FolderLock)

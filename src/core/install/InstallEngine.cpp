@@ -23,40 +23,15 @@ namespace ot::install
     {
         using zip::DirectoryEntry;
 
+        using fs::attempt;
+        using fs::check;
+        using fs::fail;
+
         //==============================================================================
-        //==============================================================================
-        // A step's failure on its way to the step's edge, where it becomes the
-        // step's Result. Everything in between simply checks and goes on.
-        struct Failure
-        {
-            juce::String message;
-        };
-
-        void check (const Result& r)
-        {
-            if (r.failed())
-                throw Failure { r.getErrorMessage() };
-        }
-
-        [[noreturn]] void fail (const juce::String& message)
-        {
-            throw Failure { message };
-        }
-
-        template <typename Work>
-        Result attempt (Work&& work)
-        {
-            try
-            {
-                work();
-                return Result::ok();
-            }
-            catch (const Failure& f)
-            {
-                return Result::fail (f.message);
-            }
-        }
-
+        // A step's failures go up as fs::Failure to the step's edge (runStep,
+        // recover, emptyTrash), where attempt makes them the step's Result;
+        // everything in between simply calls and goes on. Where two parts of
+        // a step fail, one Result tells both.
         Result combine (const Result& first, const Result& second)
         {
             if (first.wasOk())
@@ -124,17 +99,14 @@ namespace ot::install
             // Waits for another instance's step until the deadline.
             void lock (std::chrono::steady_clock::time_point deadline)
             {
-                check (folderLock.acquire (folder, deadline));
+                folderLock.acquire (folder, deadline);
                 attach();
             }
 
             // False, with nothing done, while another instance holds it.
             bool tryLock()
             {
-                bool busy = false;
-                check (folderLock.tryAcquire (folder, busy));
-
-                if (busy)
+                if (! folderLock.tryAcquire (folder))
                     return false;
 
                 attach();
@@ -150,47 +122,30 @@ namespace ot::install
 
             juce::String bundlePath() const { return pathOf (bundle); }
 
-            fs::Kind kindOf (const std::string& name) const
-            {
-                fs::Kind kind {};
-                check (fs::lookUp (fd(), name.c_str(), kind));
-                return kind;
-            }
+            fs::Kind kindOf (const std::string& name) const { return fs::lookUp (fd(), name.c_str()); }
 
-            void sync() const { check (fs::sync (fd(), path)); }
+            void sync() const { fs::sync (fd(), path); }
 
             void checkRemovable (int dir, const char* name, const juce::String& shownPath) const
             {
-                check (fs::checkRemovable (dir, name, mount, shownPath));
+                fs::checkRemovable (dir, name, mount, shownPath);
             }
 
-            Result removeTree (int dir, const char* name, const juce::String& shownPath) const
+            void removeTree (int dir, const char* name, const juce::String& shownPath) const
             {
-                return fs::removeTree (dir, name, mount, shownPath);
-            }
-
-            fs::Descriptor open (const std::string& name) const
-            {
-                fs::Descriptor fd;
-                check (fs::openFolderAt (this->fd(), name.c_str(), pathOf (name), fd));
-                return fd;
+                fs::removeTree (dir, name, mount, shownPath);
             }
 
             std::string makeFolder (const juce::String& prefix) const
             {
-                std::string name;
-
-                if (auto r = fs::makeUniqueFolder (fd(), prefix, name); r.failed())
-                    fail ("cannot write in " + path + ": " + r.getErrorMessage());
-
-                return name;
+                return fs::within ("cannot write in " + path + ": ",
+                                   [&] { return fs::makeUniqueFolder (fd(), prefix); });
             }
 
         private:
             void attach()
             {
-                if (auto r = fs::mountOf (fd(), mount); r.failed())
-                    fail (path + ": " + r.getErrorMessage());
+                mount = fs::within (path + ": ", [this] { return fs::mountOf (fd()); });
             }
 
             juce::File folder;
@@ -206,23 +161,18 @@ namespace ot::install
 
         void renameOrFail (int fromDir, const char* from, int toDir, const char* to, const juce::String& shownPath)
         {
-            fs::Renamed how {};
-            check (fs::renamePlain (fromDir, from, toDir, to, how, shownPath));
-
-            if (how != fs::Renamed::done)
+            if (fs::renamePlain (fromDir, from, toDir, to, shownPath) != fs::Renamed::done)
                 fail ("cannot move the bundle into " + shownPath + ": the file system cannot move it there");
         }
 
         // Moves a bundle into the empty bundle path, never over anything.
         void putInPlace (const LockedFolder& folder, int fromDir, const char* from)
         {
-            fs::Renamed how {};
-            check (fs::rename2 (fromDir, from, folder.fd(), folder.bundle.c_str(), fs::Swap::noReplace, how,
-                                folder.bundlePath()));
-
-            // The file system has no RENAME_NOREPLACE. Under the folder lock no
+            // Without RENAME_NOREPLACE in the file system: under the folder lock no
             // instance of ours can have filled the path since it was found empty.
-            if (how != fs::Renamed::done)
+            if (fs::rename2 (fromDir, from, folder.fd(), folder.bundle.c_str(), fs::Swap::noReplace,
+                             folder.bundlePath())
+                != fs::Renamed::done)
                 renameOrFail (fromDir, from, folder.fd(), folder.bundle.c_str(), folder.bundlePath());
         }
 
@@ -243,24 +193,21 @@ namespace ot::install
             bool take (const std::string& entry)
             {
                 if (! fd.isOpen() && ! unusable)
-                {
-                    unusable = true;
-                    std::string name;
+                    unusable = attempt ([this] { fd = makeFolder(); }).failed();
 
-                    if (fs::makeUniqueFolder (folder.fd(), trashPrefix (folder.bundleName), name).wasOk()
-                        && fs::openFolderAt (folder.fd(), name.c_str(), folder.pathOf (name), fd).wasOk())
-                        unusable = false;
-                }
+                const auto moveIn = [&]
+                { return fs::renamePlain (folder.fd(), entry.c_str(), fd.get(), entry.c_str(), folder.path); };
 
-                if (unusable)
-                    return false;
-
-                fs::Renamed how {};
-                return fs::renamePlain (folder.fd(), entry.c_str(), fd.get(), entry.c_str(), how, folder.path).wasOk()
-                       && how == fs::Renamed::done;
+                return ! unusable && fs::valueOr (fs::Renamed::crossDevice, moveIn) == fs::Renamed::done;
             }
 
         private:
+            fs::Descriptor makeFolder() const
+            {
+                const auto name = fs::makeUniqueFolder (folder.fd(), trashPrefix (folder.bundleName));
+                return fs::openFolderAt (folder.fd(), name.c_str(), folder.pathOf (name));
+            }
+
             const LockedFolder& folder;
             fs::Descriptor fd;
             bool unusable = false;
@@ -283,20 +230,18 @@ namespace ot::install
             if (folder.kindOf (name) != fs::Kind::folder)
                 return Leftover::spent;
 
-            fs::Descriptor staging;
+            const auto staging =
+                fs::valueOr (fs::Descriptor(),
+                             [&] { return fs::openFolderAt (folder.fd(), name.c_str(), folder.pathOf (name)); });
 
-            if (fs::openFolderAt (folder.fd(), name.c_str(), folder.pathOf (name), staging).failed())
+            if (! staging.isOpen())
                 return Leftover::kept;
 
             const auto holds = [&staging] (const std::string& entry)
-            {
-                fs::Kind kind {};
-                check (fs::lookUp (staging.get(), entry.c_str(), kind));
-                return kind != fs::Kind::absent;
-            };
+            { return fs::lookUp (staging.get(), entry.c_str()) != fs::Kind::absent; };
 
             if (holds (completeName) && holds (replacesName) && folder.kindOf (folder.bundle) != fs::Kind::absent)
-                check (folder.removeTree (folder.fd(), folder.bundle.c_str(), folder.bundlePath()));
+                folder.removeTree (folder.fd(), folder.bundle.c_str(), folder.bundlePath());
 
             if (folder.kindOf (folder.bundle) != fs::Kind::absent)
                 return Leftover::spent;
@@ -319,9 +264,7 @@ namespace ot::install
         // leftover goes into the trash.
         void recoverLocked (const LockedFolder& folder)
         {
-            std::vector<std::string> names;
-            check (fs::listFolder (folder.fd(), names, folder.path));
-
+            const auto names = fs::listFolder (folder.fd(), folder.path);
             const auto prefix = stagingPrefix (folder.bundleName);
             Trash trash (folder);
 
@@ -340,13 +283,38 @@ namespace ot::install
                 , name (f.makeFolder (stagingPrefix (f.bundleName)))
                 , path (f.pathOf (name))
             {
-                if (auto r = fs::openFolderAt (folder.fd(), name.c_str(), path, fd); r.failed())
+                try
+                {
+                    fd = fs::openFolderAt (folder.fd(), name.c_str(), path);
+                }
+                catch (const fs::Failure&)
                 {
                     (void) ::unlinkat (folder.fd(), name.c_str(), AT_REMOVEDIR);
-                    fail (r.getErrorMessage());
+                    throw;
                 }
             }
 
+            // Runs the step's work in the staging folder, then finishes the
+            // folder whatever happened. A failure of the finish after the work
+            // succeeded is told after doneBut.
+            template <typename Work>
+            void run (Work&& work, const juce::String& doneBut)
+            {
+                const auto outcome = attempt (work);
+                const auto finished = attempt ([this] { finish(); });
+
+                if (outcome.wasOk() && finished.failed())
+                    fail (doneBut + finished.getErrorMessage());
+
+                check (combine (outcome, finished));
+            }
+
+            const LockedFolder& folder;
+            const std::string name;
+            const juce::String path;
+            fs::Descriptor fd;
+
+        private:
             // Whatever happened, the staging folder goes: it holds the new
             // bundle after a failure, or the old one after success. Should the
             // bundle path have been left empty, a complete bundle from it is put
@@ -354,24 +322,14 @@ namespace ot::install
             // synced: should a power cut bring it back, the recovery resolves it
             // again. Fails only when the bundle path is left without the bundle
             // this folder holds for it.
-            Result finish()
+            void finish()
             {
                 fd.close();
+                resolve (folder, name);
 
-                return attempt (
-                    [this]
-                    {
-                        resolve (folder, name);
-
-                        if (folder.removeTree (folder.fd(), name.c_str(), path).failed())
-                            Trash (folder).take (name);
-                    });
+                if (attempt ([this] { folder.removeTree (folder.fd(), name.c_str(), path); }).failed())
+                    Trash (folder).take (name);
             }
-
-            const LockedFolder& folder;
-            const std::string name;
-            const juce::String path;
-            fs::Descriptor fd;
 
             JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Staging)
         };
@@ -434,7 +392,7 @@ namespace ot::install
 
             if (! fd.isOpen())
                 errno == EEXIST ? fail ("entry \"" + info.name + "\" collides with another entry")
-                                : check (fs::failure (target));
+                                : fs::failSystem (target);
 
             juce::int64 written = 0, flushed = 0;
             auto crc = crc32 (0, nullptr, 0);
@@ -443,7 +401,7 @@ namespace ot::install
             {
                 if (written > flushed
                     && ::sync_file_range (fd.get(), flushed, written - flushed, SYNC_FILE_RANGE_WRITE) != 0)
-                    check (fs::failure (target));
+                    fs::failSystem (target);
 
                 progress.advance (written - flushed);
                 flushed = written;
@@ -476,7 +434,7 @@ namespace ot::install
                         fail (target + ": short write");
 
                     if (n < 0)
-                        check (fs::failure (target));
+                        fs::failSystem (target);
 
                     p += n;
                 }
@@ -502,7 +460,7 @@ namespace ot::install
             startWriteBack();
 
             if (! fd.close())
-                check (fs::failure (target));
+                fs::failSystem (target);
         }
 
         // Creates a folder below the staging folder, and the missing ones
@@ -520,7 +478,7 @@ namespace ot::install
 
                 if (::mkdirat (staging.fd.get(), path.toRawUTF8(), 0777) != 0)
                     errno == EEXIST ? fail (staging.path + "/" + path + " collides with another entry")
-                                    : check (fs::failure (staging.path + "/" + path));
+                                    : fs::failSystem (staging.path + "/" + path);
 
                 made.push_back (path);
             }
@@ -574,10 +532,7 @@ namespace ot::install
         // Elsewhere every file, then every folder, deepest first.
         void syncWritten (const Written& written, const Staging& staging)
         {
-            bool synced = false;
-            check (fs::syncFileSystem (staging.fd.get(), staging.path, synced));
-
-            if (synced)
+            if (fs::syncFileSystem (staging.fd.get(), staging.path))
                 return;
 
             for (const auto& file : written.files)
@@ -586,16 +541,15 @@ namespace ot::install
                 fs::Descriptor fd (::openat (staging.fd.get(), file.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
 
                 if (! fd.isOpen())
-                    check (fs::failure (shown));
+                    fs::failSystem (shown);
 
-                check (fs::sync (fd.get(), shown));
+                fs::sync (fd.get(), shown);
             }
 
             for (auto it = written.folders.rbegin(); it != written.folders.rend(); ++it)
             {
-                fs::Descriptor fd;
-                check (fs::openFolderAt (staging.fd.get(), it->toRawUTF8(), staging.path + "/" + *it, fd));
-                check (fs::sync (fd.get(), staging.path + "/" + *it));
+                const auto shown = staging.path + "/" + *it;
+                fs::sync (fs::openFolderAt (staging.fd.get(), it->toRawUTF8(), shown).get(), shown);
             }
         }
 
@@ -608,18 +562,15 @@ namespace ot::install
             Written written;
             unpack (zip, entries, staging, written, progress);
 
-            fs::Kind kind {};
-            check (fs::lookUp (staging.fd.get(), partialName, kind));
-
-            if (kind == fs::Kind::absent)
+            if (fs::lookUp (staging.fd.get(), partialName) == fs::Kind::absent)
                 fail ("the archive did not produce the bundle");
 
             syncWritten (written, staging);
 
             if (::renameat (staging.fd.get(), partialName, staging.fd.get(), completeName) != 0)
-                check (fs::failure (staging.path + "/" + completeName));
+                fs::failSystem (staging.path + "/" + completeName);
 
-            check (fs::sync (staging.fd.get(), staging.path));
+            fs::sync (staging.fd.get(), staging.path);
         }
 
         // For file systems that cannot move the old bundle (overlayfs and a
@@ -633,10 +584,10 @@ namespace ot::install
                 ::openat (staging.fd.get(), replacesName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
 
             if (! marker.isOpen() || ! marker.close())
-                check (fs::failure (staging.path + "/" + replacesName));
+                fs::failSystem (staging.path + "/" + replacesName);
 
-            check (fs::sync (staging.fd.get(), staging.path));
-            check (folder.removeTree (folder.fd(), folder.bundle.c_str(), folder.bundlePath()));
+            fs::sync (staging.fd.get(), staging.path);
+            folder.removeTree (folder.fd(), folder.bundle.c_str(), folder.bundlePath());
             putInPlace (folder, staging.fd.get(), completeName);
         }
 
@@ -645,31 +596,28 @@ namespace ot::install
         // complete in the staging folder, and the recovery puts one back.
         void swapByRenames (const LockedFolder& folder, const Staging& staging)
         {
-            fs::Renamed how {};
-            check (fs::renamePlain (folder.fd(), folder.bundle.c_str(), staging.fd.get(), folder.previous.c_str(), how,
-                                    staging.path));
-
-            if (how == fs::Renamed::crossDevice)
+            if (fs::renamePlain (folder.fd(), folder.bundle.c_str(), staging.fd.get(), folder.previous.c_str(),
+                                 staging.path)
+                == fs::Renamed::crossDevice)
                 return swapInPlace (folder, staging);
 
-            const auto moved = attempt (
-                [&] {
-                    renameOrFail (staging.fd.get(), completeName, folder.fd(), folder.bundle.c_str(),
-                                  folder.bundlePath());
-                });
-
-            if (moved.failed())
+            try
             {
-                if (auto back = attempt (
-                        [&] {
-                            renameOrFail (staging.fd.get(), folder.previous.c_str(), folder.fd(), folder.bundle.c_str(),
-                                          folder.bundlePath());
-                        });
-                    back.failed())
-                    fail (moved.getErrorMessage() + "; moving the previous bundle back failed too ("
-                          + back.getErrorMessage() + ")");
+                renameOrFail (staging.fd.get(), completeName, folder.fd(), folder.bundle.c_str(), folder.bundlePath());
+            }
+            catch (const fs::Failure& moved)
+            {
+                const auto back = attempt (
+                    [&] {
+                        renameOrFail (staging.fd.get(), folder.previous.c_str(), folder.fd(), folder.bundle.c_str(),
+                                      folder.bundlePath());
+                    });
 
-                check (moved);
+                if (back.failed())
+                    fail (moved.message + "; moving the previous bundle back failed too (" + back.getErrorMessage()
+                          + ")");
+
+                throw;
             }
         }
 
@@ -685,9 +633,8 @@ namespace ot::install
             // completely is left as it is.
             folder.checkRemovable (folder.fd(), folder.bundle.c_str(), folder.bundlePath());
 
-            fs::Renamed how {};
-            check (fs::rename2 (staging.fd.get(), completeName, folder.fd(), folder.bundle.c_str(), fs::Swap::exchange,
-                                how, folder.bundlePath()));
+            const auto how = fs::rename2 (staging.fd.get(), completeName, folder.fd(), folder.bundle.c_str(),
+                                          fs::Swap::exchange, folder.bundlePath());
 
             if (how == fs::Renamed::flagsRefused)
                 return swapByRenames (folder, staging);
@@ -697,14 +644,15 @@ namespace ot::install
 
             // Should the old bundle have become unremovable since the check, it
             // goes back while nothing of it is removed yet.
-            const auto removable = attempt (
-                [&] { folder.checkRemovable (staging.fd.get(), completeName, staging.path + "/" + completeName); });
-
-            if (removable.failed())
+            try
             {
-                check (fs::rename2 (staging.fd.get(), completeName, folder.fd(), folder.bundle.c_str(),
-                                    fs::Swap::exchange, how, folder.bundlePath()));
-                check (removable);
+                folder.checkRemovable (staging.fd.get(), completeName, staging.path + "/" + completeName);
+            }
+            catch (const fs::Failure&)
+            {
+                fs::rename2 (staging.fd.get(), completeName, folder.fd(), folder.bundle.c_str(), fs::Swap::exchange,
+                             folder.bundlePath());
+                throw;
             }
         }
 
@@ -712,9 +660,7 @@ namespace ot::install
         // its absence fails the step.
         bool isFolder (const juce::File& folder)
         {
-            fs::Kind kind {};
-            check (fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), kind, true));
-            return kind == fs::Kind::folder;
+            return fs::lookUp (AT_FDCWD, folder.getFullPathName().toRawUTF8(), true) == fs::Kind::folder;
         }
 
         //==============================================================================
@@ -737,24 +683,21 @@ namespace ot::install
             // for the recovery. Where the bundle cannot be moved, it is removed
             // where it is.
             Staging staging (folder);
-            const auto outcome = attempt (
+            staging.run (
                 [&]
                 {
-                    fs::Renamed how {};
-                    check (fs::renamePlain (folder.fd(), folder.bundle.c_str(), staging.fd.get(), removedName, how,
-                                            staging.path));
-
-                    if (how == fs::Renamed::crossDevice)
-                        check (folder.removeTree (folder.fd(), folder.bundle.c_str(), folder.bundlePath()));
+                    if (fs::renamePlain (folder.fd(), folder.bundle.c_str(), staging.fd.get(), removedName,
+                                         staging.path)
+                        == fs::Renamed::crossDevice)
+                        folder.removeTree (folder.fd(), folder.bundle.c_str(), folder.bundlePath());
 
                     folder.sync();
 
                     // Gone only when lstat says so.
                     if (folder.kindOf (folder.bundle) != fs::Kind::absent)
                         fail (folder.bundlePath() + " is still there");
-                });
-
-            check (combine (outcome, staging.finish()));
+                },
+                {});
         }
 
         // Staged install: the archive is unpacked into a hidden folder beside the
@@ -780,7 +723,7 @@ namespace ot::install
                 if (zip.getEntry (i)->filename != entries[(size_t) i].name)
                     fail ("zip directory is damaged");
 
-            check (fs::makeFolders (step.folder, true));
+            fs::makeFolders (step.folder, true);
 
             LockedFolder folder (step.folder, step.bundleName);
             enter (folder, step);
@@ -792,19 +735,39 @@ namespace ot::install
 
             Progress progress (observer, total);
             Staging staging (folder);
-            const auto outcome = attempt (
+            staging.run (
                 [&]
                 {
                     stage (zip, entries, staging, progress);
                     swap (folder, staging);
                     folder.sync();
-                });
+                },
+                "installed, but ");
+        }
 
-            if (const auto finished = staging.finish(); finished.failed())
-                fail (outcome.wasOk() ? "installed, but " + finished.getErrorMessage()
-                                      : combine (outcome, finished).getErrorMessage());
+        // The edge of the work on a format folder: a folder and a bundle name
+        // that can be worked on, or nothing is done; then work, whose failure
+        // becomes the Result.
+        template <typename Work>
+        Result atDestination (const juce::File& folder, const juce::String& bundleName, Work&& work)
+        {
+            if (folder == juce::File() || ! isBundleName (bundleName))
+                return Result::fail ("no destination");
 
-            check (outcome);
+            return attempt (work);
+        }
+
+        // The same for work that only looks at what is there: a missing folder
+        // is left missing (never created), with nothing to do.
+        template <typename Work>
+        Result inExistingFolder (const juce::File& folder, const juce::String& bundleName, Work&& work)
+        {
+            return atDestination (folder, bundleName,
+                                  [&]
+                                  {
+                                      if (isFolder (folder))
+                                          work();
+                                  });
         }
     } // namespace
 
@@ -816,60 +779,42 @@ namespace ot::install
         if (timed.lockDeadline == std::chrono::steady_clock::time_point {})
             timed.lockDeadline = std::chrono::steady_clock::now() + lockWait;
 
-        if (step.folder == juce::File() || ! isBundleName (step.bundleName))
-            return Result::fail ("no destination");
-
-        return attempt (
-            [&]
-            {
-                if (mode == Mode::install)
-                    install (timed, observer);
-                else
-                    uninstall (timed);
-            });
+        return atDestination (step.folder, step.bundleName,
+                              [&]
+                              {
+                                  if (mode == Mode::install)
+                                      install (timed, observer);
+                                  else
+                                      uninstall (timed);
+                              });
     }
 
+    // Start-up never creates a format folder. A folder another instance is
+    // working in is left to that instance; the next step here recovers under
+    // the lock.
     juce::Result recover (const juce::File& folder, const juce::String& bundleName)
     {
-        if (folder == juce::File() || ! isBundleName (bundleName))
-            return Result::fail ("no destination");
+        return inExistingFolder (folder, bundleName,
+                                 [&]
+                                 {
+                                     LockedFolder locked (folder, bundleName);
 
-        return attempt (
-            [&]
-            {
-                // Start-up never creates a format folder. A folder another
-                // instance is working in is left to that instance; the next step
-                // here recovers under the lock.
-                if (! isFolder (folder))
-                    return;
-
-                LockedFolder locked (folder, bundleName);
-
-                if (locked.tryLock())
-                    recoverLocked (locked);
-            });
+                                     if (locked.tryLock())
+                                         recoverLocked (locked);
+                                 });
     }
 
     juce::Result emptyTrash (const juce::File& folder, const juce::String& bundleName,
                              const std::function<bool()>& shouldStop)
     {
-        if (folder == juce::File() || ! isBundleName (bundleName))
-            return Result::fail ("no destination");
-
-        return attempt (
+        return inExistingFolder (
+            folder, bundleName,
             [&]
             {
-                if (! isFolder (folder))
-                    return;
-
                 const auto path = folder.getFullPathName();
-                fs::Descriptor dir;
-                fs::Mount mount;
-                std::vector<std::string> names;
-                check (fs::openFolder (folder, dir));
-                check (fs::mountOf (dir.get(), mount));
-                check (fs::listFolder (dir.get(), names, path));
-
+                const auto dir = fs::openFolder (folder);
+                const auto mount = fs::mountOf (dir.get());
+                const auto names = fs::listFolder (dir.get(), path);
                 const auto prefix = trashPrefix (bundleName);
                 auto outcome = Result::ok();
 
@@ -881,18 +826,17 @@ namespace ot::install
                     const auto trashPath = path + "/" + juce::String::fromUTF8 (name.c_str());
                     fs::Descriptor trash;
                     std::vector<std::string> entries;
+                    const auto opened = attempt (
+                        [&]
+                        {
+                            trash = fs::openFolderAt (dir.get(), name.c_str(), trashPath);
+                            entries = fs::listFolder (trash.get(), trashPath);
+                        });
 
-                    if (auto r = attempt (
-                            [&]
-                            {
-                                check (fs::openFolderAt (dir.get(), name.c_str(), trashPath, trash));
-                                check (fs::listFolder (trash.get(), entries, trashPath));
-                            });
-                        r.failed())
-                    {
-                        outcome = combine (outcome, r);
+                    outcome = combine (outcome, opened);
+
+                    if (opened.failed())
                         continue;
-                    }
 
                     // Entry by entry, so that a stop request waits for one
                     // leftover at most.
@@ -901,9 +845,10 @@ namespace ot::install
                         if (shouldStop && shouldStop())
                             return;
 
-                        outcome = combine (outcome,
-                                           fs::removeTree (trash.get(), entry.c_str(), mount,
-                                                           trashPath + "/" + juce::String::fromUTF8 (entry.c_str())));
+                        const auto entryPath = trashPath + "/" + juce::String::fromUTF8 (entry.c_str());
+                        outcome =
+                            combine (outcome,
+                                     attempt ([&] { fs::removeTree (trash.get(), entry.c_str(), mount, entryPath); }));
                     }
 
                     trash.close();

@@ -122,7 +122,7 @@ namespace ot::settings
                 folders[i] = folder;
 
                 // Start-up only names the folder; an install makes it durable.
-                fileops::makeFolders (folder, false);
+                (void) fileops::attempt ([&] { fileops::makeFolders (folder, false); });
             }
         }
 
