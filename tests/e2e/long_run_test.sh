@@ -25,7 +25,8 @@ command -v unzip >/dev/null || skip "unzip is not installed"
 
 # Starts the program under strace, each of its file opens (its worker's
 # too) slowed by 4 ms; only those calls stop in the tracer. Sets win (its
-# window), pid (the tracer, which ends with the program) and app (the program).
+# window), pid (the tracer, which ends with the program) and app (the
+# program).
 launch_slowed()
 {
     {

@@ -111,14 +111,14 @@ gui_expect_view_answers()
     local X Y origin areas entry name centre spot idle lit cx cy sx sy bundle
     origin="$(screen_origin "$wid")" || fail "the window is gone"
     read -r X Y <<< "$origin"
-    _answers_px() { echo $((ox + side * $1 / 1000)); }
-    _answers_py() { echo $((oy + side * $1 / 1000)); }
-    _answers_at() { xdotool mousemove $((X + $(_answers_px "$1"))) $((Y + $(_answers_py "$2"))); }
+    _gui_answers_px() { echo $((ox + side * $1 / 1000)); }
+    _gui_answers_py() { echo $((oy + side * $1 / 1000)); }
+    _gui_answers_at() { xdotool mousemove $((X + $(_gui_answers_px "$1"))) $((Y + $(_gui_answers_py "$2"))); }
     # Waits for the frame that shows it: the pixel as wanted (on a busy
     # machine the repaint may take a while).
-    _answers_expect()
+    _gui_answers_expect()
     {
-        common_until 15 screen_window_looks "$wid" "$(_answers_px "$1")" "$(_answers_py "$2")" "$3" || fail "$4 at $SCREEN_MISS"
+        common_until 15 screen_window_looks "$wid" "$(_gui_answers_px "$1")" "$(_gui_answers_py "$2")" "$3" || fail "$4 at $SCREEN_MISS"
     }
 
     # Every hit area lies inside the client area and answers the pointer:
@@ -137,19 +137,19 @@ gui_expect_view_answers()
         IFS='|' read -r name centre spot idle lit <<< "$entry"
         read -r cx cy <<< "$centre"
         read -r sx sy <<< "$spot"
-        ((X + $(_answers_px "$cx") < X + w && Y + $(_answers_py "$cy") < Y + h)) || fail "$name lies outside the client area"
-        _answers_expect "$sx" "$sy" "$idle" "$name, idle"
-        _answers_at "$cx" "$cy"
-        _answers_expect "$sx" "$sy" "$lit" "$name, under the pointer"
+        ((X + $(_gui_answers_px "$cx") < X + w && Y + $(_gui_answers_py "$cy") < Y + h)) || fail "$name lies outside the client area"
+        _gui_answers_expect "$sx" "$sy" "$idle" "$name, idle"
+        _gui_answers_at "$cx" "$cy"
+        _gui_answers_expect "$sx" "$sy" "$lit" "$name, under the pointer"
     done
 
     # SELECT ALL lights only while pressed (probed beside its text, clear of
     # its rounded corners at any size); then INSTALL installs every format.
-    _answers_at 880 245
+    _gui_answers_at 880 245
     xdotool mousedown 1
-    _answers_expect 807 245 86cf7a "SELECT ALL, pressed"
+    _gui_answers_expect 807 245 86cf7a "SELECT ALL, pressed"
     xdotool mouseup 1
-    _answers_at 910 785
+    _gui_answers_at 910 785
     xdotool click 1
     common_until 30 eval '[[ -d "$GUI_HOME/.vst3/Pellum.vst3" && -f "$GUI_HOME/.clap/Pellum.clap" && -d "$GUI_HOME/.lv2/Pellum.lv2" ]]' || true
     for bundle in .vst3/Pellum.vst3 .clap/Pellum.clap .lv2/Pellum.lv2; do
