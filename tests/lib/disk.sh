@@ -11,7 +11,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # The format table, as the program has it (`<tool> formats`): `formats` lists
 # the lower-case names; ext[<lower>] is the extension with its dot;
 # folder_of, ext_of (no dot) and bundle_of are keyed by the display name.
-# shellcheck disable=SC2034 # the table is for the scripts
 formats=()
 declare -gA ext=() folder_of=() ext_of=() bundle_of=()
 # shellcheck disable=SC2034 # the table is for the scripts
