@@ -13,14 +13,14 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 [[ "${OT_SETUP_DONE:-0}" == 1 ]] || "$here/scripts/setup.sh"
 [[ "${OT_BUILD_DONE:-0}" == 1 ]] || "$here/scripts/build.sh"
 
-source "$here/tests/lib.sh" --functions
+source "$here/tests/lib/screen.sh"
 xvfb_pid=""
 if [[ -n "${OT_TEST_DISPLAY:-}" ]]; then
     export DISPLAY="$OT_TEST_DISPLAY"
 else
-    gui_start_xvfb
-    xvfb_pid="$GUI_XVFB_PID"
-    export DISPLAY="$GUI_XVFB_DISPLAY"
+    screen_start_xvfb
+    xvfb_pid="$SCREEN_XVFB_PID"
+    export DISPLAY="$SCREEN_XVFB_DISPLAY"
 fi
 cleanup() { [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true; }
 trap cleanup EXIT

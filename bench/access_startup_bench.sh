@@ -12,7 +12,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${OT_BUILD_DIR:-$here/build}"
 reps="${1:-9}"
 others=("${@:2}")
-source "$here/tests/lib.sh" --functions
+source "$here/tests/lib/screen.sh"
 
 if [[ -z "${OT_BENCH_BUS:-}" ]]; then
     exec dbus-run-session -- env OT_BENCH_BUS=1 "$0" "$@"
@@ -23,9 +23,9 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -f
 trap cleanup EXIT
 
 if [[ -z "${DISPLAY:-}" ]]; then
-    gui_start_xvfb
-    pids+=("$GUI_XVFB_PID")
-    export DISPLAY="$GUI_XVFB_DISPLAY"
+    screen_start_xvfb
+    pids+=("$SCREEN_XVFB_PID")
+    export DISPLAY="$SCREEN_XVFB_DISPLAY"
 fi
 /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
 pids+=($!)

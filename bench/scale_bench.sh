@@ -18,12 +18,12 @@ build="$here/build"
 reps="${1:-5}"
 export OT_PRODUCT_ENV="$build/product.env"
 
-source "$here/tests/lib.sh" --functions
+source "$here/tests/lib/screen.sh"
 xvfb_pid=""
 if [[ -z "${DISPLAY:-}" ]]; then
-    gui_start_xvfb
-    xvfb_pid="$GUI_XVFB_PID"
-    export DISPLAY="$GUI_XVFB_DISPLAY"
+    screen_start_xvfb
+    xvfb_pid="$SCREEN_XVFB_PID"
+    export DISPLAY="$SCREEN_XVFB_DISPLAY"
 fi
 trap '[[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
 

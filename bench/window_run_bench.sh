@@ -18,7 +18,9 @@ sets=("$@")
 ((${#sets[@]})) || sets=("this build=$build/ot_installer:$build/payload/archives")
 export OT_PRODUCT_ENV="$build/product.env" OT_INSTALL_TOOL="$build/ot_install_tool"
 client="$here/tests/gui/x11_client.py"
-source "$here/tests/lib.sh" e2e
+source "$here/tests/lib/gui.sh"
+source "$here/tests/lib/disk.sh"
+source "$here/tests/lib/e2e.sh"
 
 median() { LC_ALL=C sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
@@ -32,19 +34,20 @@ for entry in "${sets[@]}"; do
     runs=() unzips=() waits=() growths=()
     for ((rep = 0; rep < reps; rep++)); do
         e2e_home
-        e2e_launch
+        shot="$GUI_HOME/shot.png"
+        win="$(e2e_launch "$EXE")"
         pid="$(gui_last_pid)"
-        press SELECT_ALL
-        rest
+        e2e_press "$win" SELECT_ALL
+        e2e_rest "$win"
         echo 5 > "/proc/$pid/clear_refs"
         idle_kb="$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")"
-        "$client" pings "$WID" 100000 20 > "$GUI_STATE/pings" &
+        "$client" pings "$win" 100000 20 > "$GUI_STATE/pings" &
         pinger=$!
         sleep 0.3
-        point $(centre_of INSTALL) 0.1
+        e2e_point "$win" $(e2e_centre INSTALL) 0.1
         started=$(date +%s%N)
         xdotool click 1
-        until snap && [[ "$(card_colour)" != none ]]; do
+        until e2e_snap "$win" "$shot" && [[ "$(e2e_card_colour "$shot")" != none ]]; do
             (($(ms_since "$started") < 600000)) || fail "no card after 10 minutes"
         done
         runs+=("$(ms_since "$started")")

@@ -16,7 +16,7 @@ source_tree="$2"
 mode="${3:-present}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-source "$here/../lib.sh" --functions
+source "$here/../lib/common.sh"
 command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installed"
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi2-core is not installed"
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
@@ -26,7 +26,9 @@ if [[ -z "${OT_ACCESS_BUS:-}" ]]; then
     exec dbus-run-session -- env OT_ACCESS_BUS=1 "$0" "$@"
 fi
 
-source "$here/../lib.sh" e2e
+source "$here/../lib/gui.sh"
+source "$here/../lib/disk.sh"
+source "$here/../lib/e2e.sh"
 command -v openbox >/dev/null || skip "openbox is not installed"
 
 libraries=(libglib-2.0.so.0 libgobject-2.0.so.0 libatk-1.0.so.0 libatk-bridge-2.0.so.0)
@@ -60,7 +62,7 @@ mkdir -p "$GUI_HOME/${folder_of[CLAP]}"
 echo old > "$GUI_HOME/${folder_of[CLAP]}/${bundle_of[CLAP]}"
 
 gui_start_openbox
-e2e_launch
+win="$(e2e_launch "$EXE")"
 pid="$(gui_last_pid)"
 
 if [[ "$mode" == hidden ]]; then
@@ -73,8 +75,8 @@ import pyatspi
 d = pyatspi.Registry.getDesktop(0)
 print(" ".join(str(d.getChildAtIndex(i).name) for i in range(d.childCount)))')"
     [[ " $apps " != *" ot_installer "* ]] || fail "the installer is on the bus without its libraries: $apps"
-    press SELECT_ALL
-    card="$(run_install)"
+    e2e_press "$win" SELECT_ALL
+    card="$(e2e_run_install "$win")"
     [[ "$card" == green ]] || fail "install without the libraries: $card card, want green"
     for fmt in VST3 CLAP LV2; do
         [[ -d "$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}" || -f "$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}" ]] \
@@ -94,7 +96,7 @@ grep -q libatk-bridge "/proc/$pid/maps" || fail "the installer has not loaded th
 kill -0 "$pid" || fail "the installer is gone"
 
 # Closed from the desktop while on the bus, it ends as always.
-wmctrl -ic "$WID" || fail "cannot ask window $WID to close"
+wmctrl -ic "$win" || fail "cannot ask window $win to close"
 status="$(gui_wait_exit "$pid")" || fail "the installer did not end after its window was closed"
 [[ "$status" == 0 ]] || fail "the installer ended with status $status after its window was closed"
 echo "closed from the desktop: exit status 0"

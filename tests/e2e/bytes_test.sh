@@ -6,19 +6,21 @@
 # Usage: bytes_test.sh /path/to/ot_installer <folder holding vst3.zip clap.zip lv2.zip>
 EXE="$1"
 archives="$2"
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/gui.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/e2e.sh"
 command -v unzip >/dev/null || skip "unzip is not installed"
 
 e2e_home
-e2e_launch
+win="$(e2e_launch "$EXE")"
 pid="$(gui_last_pid)"
 
-press SELECT_ALL
-rest
+e2e_press "$win" SELECT_ALL
+e2e_rest "$win"
 # Peak memory from here on: the install's alone.
 echo 5 > "/proc/$pid/clear_refs" || fail "cannot reset the peak memory of $pid"
 idle_kb="$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")"
-card="$(run_install)"
+card="$(e2e_run_install "$win")"
 peak_kb="$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")"
 [[ "$card" == green ]] || fail "install of all three: $card card, want green"
 growth_kb=$((peak_kb - idle_kb))
@@ -27,7 +29,7 @@ echo "memory: idle $idle_kb KB, peak during the install $peak_kb KB (+$growth_kb
 
 compared=0
 for fmt in VST3 CLAP LV2; do
-    files="$(bundle_matches_archive "$fmt" "$archives")" || exit 1
+    files="$(e2e_bundle_matches_archive "$fmt" "$archives")" || exit 1
     installed="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
     compared=$((compared + files))
     echo "$fmt: $(du -sb "$installed" | cut -f1) bytes in $files files, equal to the archive's"

@@ -15,7 +15,9 @@
 EXE="$1"
 kase="$2"
 archives="${3:-}"
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/gui.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/e2e.sh"
 
 e2e_home
 vst3="$GUI_HOME/.vst3" clap="$GUI_HOME/.clap" lv2="$GUI_HOME/.lv2"
@@ -26,14 +28,14 @@ kept()
 {
     local path="$1" before="$2"
     [[ -e "$path" ]] || fail "$path is gone"
-    [[ -z "$(leftovers "$path")" ]] || fail "staging left in $path: $(leftovers "$path")"
-    diff <(echo "$before") <(tree_sig "$path") >&2 || fail "$path changed"
+    [[ -z "$(disk_leftovers "$path")" ]] || fail "staging left in $path: $(disk_leftovers "$path")"
+    diff <(echo "$before") <(disk_tree_sig "$path") >&2 || fail "$path changed"
 }
 
 expect_card()
 {
     local got
-    got="$(run_install)"
+    got="$(e2e_run_install "$win")"
     [[ "$got" == "$1" ]] || fail "$kase: $got card, want $1"
     echo "$kase: $got card"
 }
@@ -42,31 +44,31 @@ expect_card()
 plain_file_folder()
 {
     printf 'notes, not a folder\n' > "$1"
-    tree_sig "$1"
+    disk_tree_sig "$1"
 }
 case "$kase" in
 immutable)
-    make_old_bundle "$vst3" VST3
-    before="$(tree_sig "$vst3")"
+    disk_make_old_bundle "$vst3" VST3
+    before="$(disk_tree_sig "$vst3")"
     chattr +i "$vst3" 2>/dev/null || skip "chattr +i is not possible here (not root, or the file system has no such flag)"
     undo+=("chattr -i $(printf %q "$vst3")")
-    e2e_launch
-    select_only VST3
+    win="$(e2e_launch "$EXE")"
+    e2e_select_only "$win" VST3
     expect_card amber
-    expect_rows blue VST3
+    e2e_expect_rows "$win" blue VST3
     chattr -i "$vst3"
     kept "$vst3" "$before"
     ;;
 
 folder_is_file)
     before="$(plain_file_folder "$GUI_HOME/vst3-file")"
-    write_settings "$GUI_HOME/vst3-file" "$clap" "$lv2"
-    e2e_launch
-    select_only VST3
+    e2e_write_settings "$GUI_HOME/vst3-file" "$clap" "$lv2"
+    win="$(e2e_launch "$EXE")"
+    e2e_select_only "$win" VST3
     expect_card amber
-    expect_rows grey VST3
-    [[ "$(tree_sig "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
-    [[ -z "$(leftovers "$GUI_HOME")" ]] || fail "staging left in HOME"
+    e2e_expect_rows "$win" grey VST3
+    [[ "$(disk_tree_sig "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
+    [[ -z "$(disk_leftovers "$GUI_HOME")" ]] || fail "staging left in HOME"
     ;;
 
 disk_full)
@@ -80,14 +82,14 @@ disk_full)
     mount -t tmpfs -o "size=${size_kib}k,mode=0755" ot-e2e-full "$vst3" 2>/dev/null ||
         skip "cannot mount a tmpfs here (not root, or not permitted in this container)"
     undo+=("umount $(printf %q "$vst3") || umount -l $(printf %q "$vst3")")
-    make_old_bundle "$vst3" VST3 "$old_kib"
-    before="$(tree_sig "$vst3")"
+    disk_make_old_bundle "$vst3" VST3 "$old_kib"
+    before="$(disk_tree_sig "$vst3")"
     used_before="$(df --output=used "$vst3" | tail -1)"
     echo "tmpfs of ${size_kib} KiB for a bundle of $((new_bytes / 1024)) KiB"
-    e2e_launch
-    select_only VST3
+    win="$(e2e_launch "$EXE")"
+    e2e_select_only "$win" VST3
     expect_card amber
-    expect_rows blue VST3
+    e2e_expect_rows "$win" blue VST3
     kept "$vst3" "$before"
     used_after="$(df --output=used "$vst3" | tail -1)"
     ((used_after <= used_before)) || fail "the full disk holds ${used_before} KiB before and ${used_after} KiB after"
@@ -95,42 +97,42 @@ disk_full)
 
 first_fails)
     before="$(plain_file_folder "$GUI_HOME/vst3-file")"
-    write_settings "$GUI_HOME/vst3-file" "$clap" "$lv2"
-    e2e_launch
-    select_only VST3 CLAP
+    e2e_write_settings "$GUI_HOME/vst3-file" "$clap" "$lv2"
+    win="$(e2e_launch "$EXE")"
+    e2e_select_only "$win" VST3 CLAP
     expect_card amber
-    expect_rows blue CLAP
-    expect_rows grey VST3 LV2
+    e2e_expect_rows "$win" blue CLAP
+    e2e_expect_rows "$win" grey VST3 LV2
     [[ -f "$clap/${bundle_of[CLAP]}" ]] || fail "CLAP not installed although it could be"
-    [[ "$(tree_sig "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
-    [[ -z "$(leftovers "$clap")$(leftovers "$GUI_HOME")" ]] || fail "staging left behind"
+    [[ "$(disk_tree_sig "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
+    [[ -z "$(disk_leftovers "$clap")$(disk_leftovers "$GUI_HOME")" ]] || fail "staging left behind"
     ;;
 
 last_fails)
     before="$(plain_file_folder "$GUI_HOME/lv2-file")"
-    write_settings "$vst3" "$clap" "$GUI_HOME/lv2-file"
-    e2e_launch
-    select_only CLAP LV2
+    e2e_write_settings "$vst3" "$clap" "$GUI_HOME/lv2-file"
+    win="$(e2e_launch "$EXE")"
+    e2e_select_only "$win" CLAP LV2
     expect_card amber
-    expect_rows blue CLAP
-    expect_rows grey VST3 LV2
+    e2e_expect_rows "$win" blue CLAP
+    e2e_expect_rows "$win" grey VST3 LV2
     [[ -f "$clap/${bundle_of[CLAP]}" ]] || fail "CLAP not installed although it could be"
-    [[ "$(tree_sig "$GUI_HOME/lv2-file")" == "$before" ]] || fail "the plain file named as the folder changed"
-    [[ -z "$(leftovers "$clap")$(leftovers "$GUI_HOME")" ]] || fail "staging left behind"
+    [[ "$(disk_tree_sig "$GUI_HOME/lv2-file")" == "$before" ]] || fail "the plain file named as the folder changed"
+    [[ -z "$(disk_leftovers "$clap")$(disk_leftovers "$GUI_HOME")" ]] || fail "staging left behind"
     ;;
 
 uninstall_absent)
-    e2e_launch
-    select_only VST3
+    win="$(e2e_launch "$EXE")"
+    e2e_select_only "$win" VST3
     undo+=("xdotool keyup shift")
     xdotool keydown shift
-    settle
-    card="$(run_install)"
+    e2e_settle "$win"
+    card="$(e2e_run_install "$win")"
     xdotool keyup shift
     [[ "$card" == green ]] || fail "$kase: $card card, want green"
     echo "$kase: $card card"
     [[ ! -e "$vst3" ]] || fail "an uninstall created $vst3"
-    expect_rows grey VST3 CLAP LV2
+    e2e_expect_rows "$win" grey VST3 CLAP LV2
     ;;
 
 *)

@@ -9,36 +9,39 @@
 # Usage: keyboard_test.sh /path/to/ot_installer <folder holding vst3.zip clap.zip lv2.zip>
 EXE="$1"
 archives="$2"
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/screen.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/gui.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/e2e.sh"
 command -v unzip >/dev/null || skip "unzip is not installed"
 command -v openbox >/dev/null || skip "openbox is not installed"
 
 controls=(VST3 CLAP LV2 SELECT_ALL INSTALL EULA MANUAL WEBSITE SUPPORT)
 
 e2e_home
+shot="$GUI_HOME/shot.png"
 gui_start_openbox
 xdotool mousemove 1270 1010
-WID="$(gui_start "$EXE")"
-e2e_where
+win="$(gui_start "$EXE")"
 
 # A key, and the program done with it (the frame it draws is waited for by
 # each check).
-key() { xdotool key "$@"; gui_sync_input "$WID"; }
+key() { xdotool key "$@"; screen_sync_input "$win"; }
 
 # The ring lies in the unit (6 pixels) around a hit area: probe 3 pixels
 # left of its left edge and above its top edge, at the middle.
 ring_on()
 {
     local x y w h
-    read -r x y w h <<< "${area[$1]}"
-    looks $((x - 3)) $((y + h / 2)) 0094d8 && looks $((x + w / 2)) $((y - 3)) 0094d8
+    read -r x y w h <<< "$(e2e_area "$1")"
+    screen_looks "$shot" $((x - 3)) $((y + h / 2)) 0094d8 && screen_looks "$shot" $((x + w / 2)) $((y - 3)) 0094d8
 }
 
 # The names of the controls that show a ring, in one line.
 rings()
 {
     local name shown=""
-    snap
+    e2e_snap "$win" "$shot"
     for name in "${controls[@]}"; do
         ring_on "$name" && shown+="$name "
     done
@@ -57,17 +60,18 @@ expect_ring()
 }
 
 # Waits up to 15 s for a check on a fresh snapshot to hold.
-shows() { gui_until 15 eval "snap; $1"; }
+shows() { common_until 15 eval "e2e_snap \"\$win\" \"\$shot\"; $1"; }
+selected() { e2e_row_selected "$shot" "$1"; }
 
 # The window has the keyboard: the desktop gave it the focus when it opened.
 focused="$(xdotool getwindowfocus)"
-[[ "$focused" == "$WID" ]] || fail "the focus is on window $focused, not on the installer's $WID"
+[[ "$focused" == "$win" ]] || fail "the focus is on window $focused, not on the installer's $win"
 
 expect_ring "" "at start, before any key"
 
 # Space presses the focused control: the first row.
 key space
-shows 'row_selected VST3' || fail "Space at start did not select the VST3 row"
+shows 'selected VST3' || fail "Space at start did not select the VST3 row"
 expect_ring "VST3" "after Space at start"
 
 # Tab walks the view in reading order, and round; Shift+Tab walks back.
@@ -96,19 +100,19 @@ key space
 key Tab
 key Tab
 expect_ring "INSTALL" "before the install"
-shows 'row_selected VST3 && row_selected LV2 && ! row_selected CLAP' || fail "want VST3 and LV2 selected before INSTALL"
+shows 'selected VST3 && selected LV2 && ! selected CLAP' || fail "want VST3 and LV2 selected before INSTALL"
 key Return
-card="$(await_card)"
+card="$(e2e_await_card "$win")"
 [[ "$card" == green ]] || fail "Return on INSTALL: $card card, want green"
 
 for fmt in VST3 LV2; do
-    files="$(bundle_matches_archive "$fmt" "$archives")" || exit 1
+    files="$(e2e_bundle_matches_archive "$fmt" "$archives")" || exit 1
     echo "keyboard install: $fmt equal to its archive ($files files)"
 done
 [[ ! -e "$GUI_HOME/${folder_of[CLAP]}/${bundle_of[CLAP]}" ]] || fail "CLAP was installed, but not selected"
 
 # Shift+Return on INSTALL uninstalls: select VST3 alone and go back.
-wait_card_gone
+e2e_wait_card_gone "$win"
 for _ in 1 2 3 4; do key shift+Tab; done
 expect_ring "VST3" "four Shift+Tab from INSTALL"
 key space
@@ -122,24 +126,24 @@ done
 [[ ! -e "$GUI_HOME/${folder_of[VST3]}/${bundle_of[VST3]}" ]] || fail "Shift+Return on INSTALL left the VST3 bundle"
 [[ -e "$GUI_HOME/${folder_of[LV2]}/${bundle_of[LV2]}" ]] || fail "Shift+Return removed LV2, which was not selected"
 echo "keyboard uninstall: Shift+Return removed VST3 alone"
-wait_card_gone
+e2e_wait_card_gone "$win"
 
 # The panels: Return on EULA opens the licence with the focus on its close
 # control; Tab stays on the page; Escape closes it.
 view_shown()
 {
-    snap
-    looks 300 165 aaa6a6 && looks 28 471 5e5c5c
+    e2e_snap "$win" "$shot"
+    screen_looks "$shot" 300 165 aaa6a6 && screen_looks "$shot" 28 471 5e5c5c
 }
-close_ring() { snap; looks 525 33 0094d8 && looks 552 6 0094d8; }
+close_ring() { e2e_snap "$win" "$shot"; screen_looks "$shot" 525 33 0094d8 && screen_looks "$shot" 552 6 0094d8; }
 
 key Tab
 expect_ring "EULA" "Tab from INSTALL"
 key Return
 shows '! view_shown' || fail "Return on EULA did not open the licence page"
 shows 'close_ring' || fail "the licence page's close control has no ring"
-title="$(gui_ocr "$SHOT" 20 10 320 34)"
-[[ "$(squash "$title")" == licenseagreement ]] || fail "licence page title reads '$title'"
+title="$(screen_ocr "$shot" 20 10 320 34)"
+[[ "$(e2e_squash "$title")" == licenseagreement ]] || fail "licence page title reads '$title'"
 key Tab
 shows '! close_ring' || fail "Tab on the licence page left the ring on the close control"
 key Tab
@@ -153,8 +157,8 @@ for _ in 1 2 3; do key Tab; done
 key space
 shows '! view_shown' || fail "Space on SUPPORT did not open the support page"
 shows 'close_ring' || fail "the support page's close control has no ring"
-heading="$(gui_ocr "$SHOT" 56 56 200 32)"
-[[ "$(squash "$heading")" == discord ]] || fail "support page first heading reads '$heading'"
+heading="$(screen_ocr "$shot" 56 56 200 32)"
+[[ "$(e2e_squash "$heading")" == discord ]] || fail "support page first heading reads '$heading'"
 for _ in 1 2; do
     key Tab
     shows '! close_ring' || fail "Tab on the support page left the ring on the close control"
@@ -168,9 +172,9 @@ echo "support page: opened by Space, Tab kept on it, closed by Escape, focus bac
 
 # A pointer click on the background takes the ring away; the next Tab
 # brings it back.
-click 450 380
+e2e_click "$win" 450 380
 xdotool mousemove 1270 1010
-gui_sync_input "$WID"
+screen_sync_input "$win"
 expect_ring "" "after a pointer click"
 key Tab
 expect_ring "VST3" "Tab after the click"

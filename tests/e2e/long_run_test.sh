@@ -13,16 +13,20 @@
 EXE="$1"
 archives="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/../lib.sh" e2e
+source "$here/../lib/screen.sh"
+source "$here/../lib/gui.sh"
+source "$here/../lib/disk.sh"
+source "$here/../lib/strace.sh"
+source "$here/../lib/e2e.sh"
 client="$here/../gui/x11_client.py"
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || skip "python3-xlib is missing (scripts/setup.sh installs it)"
-scratch="$(mktemp -d /tmp/ot-long-run.XXXXXX)"
-require_strace
+strace_require
 command -v unzip >/dev/null || skip "unzip is not installed"
 
 # Starts the program under strace, each of its file opens (its worker's
-# too) slowed by 4 ms; only those calls stop in the tracer. Sets WID, X, Y,
-# pid (the tracer, which ends with the program) and app (the program).
+# too) slowed by 4 ms; only those calls stop in the tracer. Sets win (its
+# window), pid (the tracer, which ends with the program) and app (the
+# program).
 launch_slowed()
 {
     {
@@ -31,40 +35,40 @@ launch_slowed()
     } > "$GUI_STATE/slowed"
     chmod +x "$GUI_STATE/slowed"
     xdotool mousemove 1270 1010
-    WID="$(gui_start "$GUI_STATE/slowed")"
+    win="$(gui_start "$GUI_STATE/slowed")"
     pid="$(gui_last_pid)"
     app="$(cat "$GUI_STATE/window_pid")"
     [[ "$app" != "$pid" ]] || fail "the program did not start under strace"
-    e2e_where
-    rest
+    e2e_rest "$win"
 }
 
 # The pressed fill (#86CF7A) on INSTALL, away from its icon and caption.
 install_pressed()
 {
     local x y w h
-    read -r x y w h <<< "${area[INSTALL]}"
-    looks $((x + 3)) $((y + h / 2)) 86CF7A
+    read -r x y w h <<< "$(e2e_area INSTALL)"
+    screen_looks "$shot" $((x + 3)) $((y + h / 2)) 86CF7A
 }
 
 e2e_home
+shot="$GUI_HOME/shot.png"
 launch_slowed
 
 # ---- responsive through a whole run -------------------------------------
-press SELECT_ALL
-rest
-snap "$GUI_HOME/before.png"
-"$client" pings "$WID" 60 200 > "$GUI_STATE/pings" &
+e2e_press "$win" SELECT_ALL
+e2e_rest "$win"
+e2e_snap "$win" "$GUI_HOME/before.png"
+"$client" pings "$win" 60 200 > "$GUI_STATE/pings" &
 pinger=$!
 started=$(date +%s%N)
-press INSTALL
+e2e_press "$win" INSTALL
 sleep "$(awk -v s="$started" -v now="$(date +%s%N)" 'BEGIN { d = 1.2 - (now - s) / 1e9; print (d > 0 ? d : 0) }')"
-snap
-[[ "$(card_colour)" == none ]] || fail "the run had ended 1.2 s in: the slow-down did not hold it"
-install_pressed || fail "INSTALL does not show pressed during the run: $(pixel $(centre_of INSTALL))"
-changed="$(compare -metric AE "$GUI_HOME/before.png" "$SHOT" null: 2>&1 || true)"
+e2e_snap "$win" "$shot"
+[[ "$(e2e_card_colour "$shot")" == none ]] || fail "the run had ended 1.2 s in: the slow-down did not hold it"
+install_pressed || fail "INSTALL does not show pressed during the run: $(screen_pixel "$shot" $(e2e_centre INSTALL))"
+changed="$(compare -metric AE "$GUI_HOME/before.png" "$shot" null: 2>&1 || true)"
 ((${changed%% *} > 0)) || fail "1.2 s into the run the window looks as before the click"
-card="$(await_card 60)"
+card="$(e2e_await_card "$win" 60)"
 [[ "$card" == green ]] || fail "install: $card card, want green"
 ran_ms=$((($(date +%s%N) - started) / 1000000))
 wait "$pinger"
@@ -76,7 +80,7 @@ echo "run of about $ran_ms ms: $answered of $sent pings answered, longest wait $
 
 compared=0
 for fmt in VST3 CLAP LV2; do
-    files="$(bundle_matches_archive "$fmt" "$archives")" || exit 1
+    files="$(e2e_bundle_matches_archive "$fmt" "$archives")" || exit 1
     compared=$((compared + files))
 done
 ((compared >= 1000)) || fail "compared $compared files, want the payload's many"
@@ -89,16 +93,16 @@ declare -A old=()
 for fmt in VST3 CLAP LV2; do
     bundle="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
     rm -rf "$bundle"
-    make_old_bundle "$GUI_HOME/${folder_of[$fmt]}" "$fmt"
-    old[$fmt]="$(tree_sig "$bundle")"
+    disk_make_old_bundle "$GUI_HOME/${folder_of[$fmt]}" "$fmt"
+    old[$fmt]="$(disk_tree_sig "$bundle")"
 done
 launch_slowed
-select_only VST3 CLAP LV2
-press INSTALL
+e2e_select_only "$win" VST3 CLAP LV2
+e2e_press "$win" INSTALL
 sleep 1.5
-snap
-[[ "$(card_colour)" == none ]] || fail "the run had ended before the window was closed"
-"$client" close "$WID"
+e2e_snap "$win" "$shot"
+[[ "$(e2e_card_colour "$shot")" == none ]] || fail "the run had ended before the window was closed"
+"$client" close "$win"
 closed=$(date +%s%N)
 gui_wait_exit "$pid" >/dev/null || fail "the program did not end after its window was closed"
 # The wrapper writes the exit record as the program ends.
@@ -111,27 +115,27 @@ check_paths()
     local fmt bundle now states=""
     for fmt in VST3 CLAP LV2; do
         bundle="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
-        now="$(tree_sig "$bundle")"
+        now="$(disk_tree_sig "$bundle")"
         if [[ "$now" == "${old[$fmt]}" ]]; then
             states+="$fmt old "
-        elif bundle_matches_archive "$fmt" "$archives" >/dev/null; then
+        elif e2e_bundle_matches_archive "$fmt" "$archives" >/dev/null; then
             states+="$fmt new "
         else
             fail "$1: $bundle is neither the old bundle nor the new one"
         fi
-        [[ -z "$(leftovers "$GUI_HOME/${folder_of[$fmt]}")" ]] \
-            || fail "$1: left in ${folder_of[$fmt]}: $(leftovers "$GUI_HOME/${folder_of[$fmt]}")"
+        [[ -z "$(disk_leftovers "$GUI_HOME/${folder_of[$fmt]}")" ]] \
+            || fail "$1: left in ${folder_of[$fmt]}: $(disk_leftovers "$GUI_HOME/${folder_of[$fmt]}")"
     done
     echo "$1: $states"
 }
 check_paths "after the close"
 [[ "$(check_paths again)" == *old* ]] || fail "every format was done before the close: nothing was cut"
-before="$(for fmt in VST3 CLAP LV2; do tree_sig "$GUI_HOME/${folder_of[$fmt]}"; done)"
-e2e_launch
+before="$(for fmt in VST3 CLAP LV2; do disk_tree_sig "$GUI_HOME/${folder_of[$fmt]}"; done)"
+win="$(e2e_launch "$EXE")"
 pid="$(gui_last_pid)"
 kill "$pid"
 gui_wait_exit "$pid" >/dev/null || fail "the program did not end"
-after="$(for fmt in VST3 CLAP LV2; do tree_sig "$GUI_HOME/${folder_of[$fmt]}"; done)"
+after="$(for fmt in VST3 CLAP LV2; do disk_tree_sig "$GUI_HOME/${folder_of[$fmt]}"; done)"
 [[ "$after" == "$before" ]] || fail "the next start changed the folders"
 check_paths "after the next start"
 echo "e2e long run: ok"

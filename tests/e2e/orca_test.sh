@@ -12,7 +12,7 @@ EXE="$1"
 source_tree="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-source "$here/../lib.sh" --functions
+source "$here/../lib/common.sh"
 command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installed"
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi2-core is not installed"
 command -v orca >/dev/null || skip "orca is not installed (Debian package orca)"
@@ -23,7 +23,8 @@ if [[ -z "${OT_ORCA_BUS:-}" ]]; then
     exec dbus-run-session -- env OT_ORCA_BUS=1 "$0" "$@"
 fi
 
-source "$here/../lib.sh" e2e
+source "$here/../lib/gui.sh"
+source "$here/../lib/e2e.sh"
 command -v openbox >/dev/null || skip "openbox is not installed"
 
 e2e_home
@@ -99,7 +100,7 @@ sleep 1
 
 delays=()
 t="$(now)"
-e2e_launch
+win="$(e2e_launch "$EXE")"
 pid="$(gui_last_pid)"
 # Opening: the window, then the focused first row, as a GTK window.
 expect_said "$t" 10 "ot_installer" "the window's name on opening"
@@ -109,7 +110,7 @@ sleep 1
 key()
 {
     t="$(now)"
-    xdotool key --window "$WID" "$1"
+    xdotool key --window "$win" "$1"
 }
 
 # Space: the row is checked.

@@ -12,7 +12,8 @@
 #               inside the work area, and every control answers
 # Usage: desktop_test.sh /path/to/ot_installer properties|monitors|small
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/../lib.sh" gui
+source "$here/../lib/screen.sh"
+source "$here/../lib/gui.sh"
 
 exe="$1"
 mode="$2"
@@ -28,9 +29,9 @@ gui_fresh_home
 # A screen of the given size for this test alone.
 own_screen()
 {
-    [[ -n "${GUI_XVFB_PID:-}" ]] && gui_pids+=("$GUI_XVFB_PID")
-    gui_start_xvfb "$1" || fail "no Xvfb at $1"
-    export DISPLAY="$GUI_XVFB_DISPLAY"
+    [[ -n "${SCREEN_XVFB_PID:-}" ]] && gui_pids+=("$SCREEN_XVFB_PID")
+    screen_start_xvfb "$1" || fail "no Xvfb at $1"
+    export DISPLAY="$SCREEN_XVFB_DISPLAY"
 }
 
 # Starts the program with these environment settings ("NAME=value" ...).
@@ -58,7 +59,7 @@ case "$mode" in
 properties)
     "$client" startup-listener "$GUI_STATE/startup" &
     gui_pids+=($!)
-    gui_until 20 grep -q listening "$GUI_STATE/startup" 2>/dev/null || fail "the startup listener did not start"
+    common_until 20 grep -q listening "$GUI_STATE/startup" 2>/dev/null || fail "the startup listener did not start"
 
     id='desktop-test "launcher" \1_TIME42'
     wid="$(start_with "DESKTOP_STARTUP_ID=$id")"
@@ -72,11 +73,11 @@ properties)
 
     # The message as the startup-notification format quotes the id.
     want='remove: ID="desktop-test \"launcher\" \\1_TIME42"'
-    gui_until 20 grep -qxF "$want" "$GUI_STATE/startup" || fail "no '$want' in: $(cat "$GUI_STATE/startup")"
+    common_until 20 grep -qxF "$want" "$GUI_STATE/startup" || fail "no '$want' in: $(cat "$GUI_STATE/startup")"
     [[ "$(grep -c '^remove:' "$GUI_STATE/startup")" == 1 ]] || fail "messages: $(cat "$GUI_STATE/startup")"
 
     # The icon comes after the first frame.
-    gui_until 20 eval '"$client" icon "$wid" > "$GUI_STATE/icon" 2>/dev/null' || fail "no _NET_WM_ICON"
+    common_until 20 eval '"$client" icon "$wid" > "$GUI_STATE/icon" 2>/dev/null' || fail "no _NET_WM_ICON"
     sizes="$(awk '{printf "%s ", $1}' "$GUI_STATE/icon")"
     [[ "$sizes" == "16 32 48 64 128 " ]] || fail "icon sizes: $sizes"
     coverage="$(convert "$art" -alpha extract -format '%[fx:mean]' info:)"
@@ -123,7 +124,7 @@ monitors)
             wid="$(gui_start "$exe")"
             # Where it stays, not where it passes: a window manager that
             # honours an older position moves it after the first frame.
-            geometry="$(gui_settled_geometry "$wid")" || fail "$wm, pointer at $pointer: the window never settled"
+            geometry="$(screen_settled_geometry "$wid")" || fail "$wm, pointer at $pointer: the window never settled"
             [[ "$geometry" =~ ^([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || fail "geometry $geometry"
             w="${BASH_REMATCH[1]}" h="${BASH_REMATCH[2]}" gx="${BASH_REMATCH[3]}"
             [[ "${w}x$h" == 600x600 ]] || fail "$wm, pointer at $pointer: window is ${w}x$h"
@@ -154,12 +155,12 @@ small)
     gui_start_openbox
     "$client" dock 32 > "$GUI_STATE/dock" &
     gui_pids+=($!)
-    gui_until 20 eval '[[ "$(xprop -root _NET_WORKAREA)" == *"0, 0, 1024, 568"* ]]' \
+    common_until 20 eval '[[ "$(xprop -root _NET_WORKAREA)" == *"0, 0, 1024, 568"* ]]' \
         || fail "the dock reserved no strut: $(xprop -root _NET_WORKAREA)"
 
     xdotool mousemove 500 300
     wid="$(gui_start "$exe")"
-    geometry="$(gui_geometry "$wid")"
+    geometry="$(screen_geometry "$wid")"
     [[ "$geometry" =~ ^([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$ ]] || fail "geometry $geometry"
     w="${BASH_REMATCH[1]}" h="${BASH_REMATCH[2]}" gx="${BASH_REMATCH[3]}" gy="${BASH_REMATCH[4]}"
     read -r fl fr ft fb <<< "$(xprop -id "$wid" _NET_FRAME_EXTENTS | tr -cs '0-9' ' ')"

@@ -7,7 +7,8 @@
 # program's sockets (its X connection among them).
 # Usage: links_test.sh /path/to/ot_installer
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/../lib.sh" gui
+source "$here/../lib/screen.sh"
+source "$here/../lib/gui.sh"
 
 exe="$1"
 gui_fresh_home
@@ -29,7 +30,7 @@ wid="$(gui_start "$exe")"
 pid="$(gui_last_pid)"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # The program done with the input so far, and a display tick after that.
-settle() { gui_sync_input "$wid" 2; }
+settle() { screen_sync_input "$wid" 2; }
 at() { xdotool mousemove $((X + $1)) $((Y + $2)); settle; }
 click() { at "$1" "$2"; xdotool click 1; settle; }
 rest() { at 450 380; }
@@ -37,7 +38,7 @@ rest() { at 450 380; }
 # The hint line empties once the pointer leaves a link: leave it empty first.
 at 192 471
 rest
-gui_shot "$wid" "$GUI_HOME/before.png"
+screen_shot "$wid" "$GUI_HOME/before.png"
 
 # Ten clicks on the two links of the view: MANUAL (93, 441) and WEBSITE
 # (162, 441), each 60 by 60.
@@ -47,7 +48,7 @@ for _ in 1 2 3 4 5; do
 done
 
 rest
-gui_shot "$wid" "$GUI_HOME/after.png"
+screen_shot "$wid" "$GUI_HOME/after.png"
 # A repaint of part of a tile may round its antialiasing one level apart.
 changed="$(compare -metric AE -fuzz 2% "$GUI_HOME/before.png" "$GUI_HOME/after.png" null: 2>&1 || true)"
 [[ "$changed" == 0 ]] || fail "$changed pixels changed after clicks on links that cannot be opened"
@@ -78,7 +79,7 @@ grep -qxF "1|mailto:support@orvanetessik.com" "$GUI_STATE/opened" || fail "MAIL:
 # Every opener run has ended and been reaped: no child is a zombie, and
 # none is one of the stubs still running.
 zombies() { ps --ppid "$pid" -o pid=,stat=,args= | awk -v stubs="$stubs" '$2 ~ /^Z/ || index($0, stubs)' || true; }
-gui_until 20 eval '[[ -z "$(zombies)" ]]' || fail "children not reaped after 20 s: $(zombies)"
+common_until 20 eval '[[ -z "$(zombies)" ]]' || fail "children not reaped after 20 s: $(zombies)"
 kill -0 "$pid" || fail "the program died"
 echo "children now: $(ps --ppid "$pid" -o pid=,stat=,args= | wc -l)"
 kill "$pid"
@@ -112,12 +113,12 @@ pid="$(gui_last_pid)"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 at 192 471
 rest
-gui_shot "$wid" "$GUI_HOME/before2.png"
+screen_shot "$wid" "$GUI_HOME/before2.png"
 click 123 471
 click 192 471
 click 123 471
 rest
-gui_shot "$wid" "$GUI_HOME/after2.png"
+screen_shot "$wid" "$GUI_HOME/after2.png"
 changed="$(compare -metric AE -fuzz 2% "$GUI_HOME/before2.png" "$GUI_HOME/after2.png" null: 2>&1 || true)"
 [[ "$changed" == 0 ]] || fail "$changed pixels changed after clicks taken by a browser"
 for _ in $(seq 200); do
@@ -129,7 +130,7 @@ done
 [[ "$(grep -cxF "firefox|unset|$website" "$GUI_STATE/browsed")" == 1 ]] \
     || fail "WEBSITE without xdg-open: $(cat "$GUI_STATE/browsed" 2>/dev/null)"
 [[ "$(wc -l < "$GUI_STATE/browsed")" == 3 ]] || fail "browser calls: $(cat "$GUI_STATE/browsed")"
-gui_until 20 eval '[[ -z "$(zombies)" ]]' || fail "children not reaped after the browser runs: $(zombies)"
+common_until 20 eval '[[ -z "$(zombies)" ]]' || fail "children not reaped after the browser runs: $(zombies)"
 kill -0 "$pid" || fail "the program died"
 
 echo "links test: ok"

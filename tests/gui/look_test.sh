@@ -3,7 +3,8 @@
 # window probed at solid-fill points, idle, hovered and pressed.
 # Usage: look_test.sh /path/to/ot_installer [copy-of-first-screenshot.png]
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/../lib.sh" gui
+source "$here/../lib/screen.sh"
+source "$here/../lib/gui.sh"
 
 exe="$1"
 keep="${2:-}"
@@ -17,13 +18,13 @@ xdotool mousemove 1270 1010
 wid="$(gui_start "$exe")"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # The program done with the input so far, and a display tick after that.
-settle() { gui_sync_input "$wid" 2; }
-gui_until 20 eval "xprop -id $wid _NET_WM_ICON 2>/dev/null | grep -q '= '" || fail "no first frame"
+settle() { screen_sync_input "$wid" 2; }
+common_until 20 eval "xprop -id $wid _NET_WM_ICON 2>/dev/null | grep -q '= '" || fail "no first frame"
 settle
 
 shot="$GUI_HOME/shot.png"
-snap() { gui_shot "$wid" "$shot"; }
-probe() { gui_expect_pixel "$shot" "$1" "$2" "$3" "$4"; }
+snap() { screen_shot "$wid" "$shot"; }
+probe() { screen_expect_pixel "$shot" "$1" "$2" "$3" "$4"; }
 at() { xdotool mousemove $((X + $1)) $((Y + $2)); settle; }
 
 # Palette colours as they show over the #111111 background:

@@ -7,7 +7,8 @@
 # window is square at its old size again. Full screen likewise.
 # Usage: maximise_test.sh /path/to/ot_installer
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/../lib.sh" gui
+source "$here/../lib/screen.sh"
+source "$here/../lib/gui.sh"
 source "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
 
 exe="$1"
@@ -57,7 +58,7 @@ settled_size()
 {
     local last="" now held=0
     for _ in $(seq 60); do
-        now="$(gui_size "$wid")"
+        now="$(screen_size "$wid")"
         if [[ "$now" == "$last" ]]; then
             held=$((held + 1))
             ((held >= 3)) && { echo "$now"; return 0; }
@@ -72,14 +73,14 @@ settled_size()
 
 expect_hints "first map"
 
-before="$(gui_origin "$wid")"
+before="$(screen_origin "$wid")"
 xdotool windowmove "$wid" 60 60
-gui_until 20 eval '[[ "$(gui_origin "$wid")" != "$before" ]]' || fail "the window did not move"
-gui_sync_input "$wid" 2
+common_until 20 eval '[[ "$(screen_origin "$wid")" != "$before" ]]' || fail "the window did not move"
+screen_sync_input "$wid" 2
 expect_hints "after a move"
 
 xdotool windowsize "$wid" 700 700
-size="$(gui_wait_square "$wid")" || fail "oblong after a resize: $size"
+size="$(screen_wait_square "$wid")" || fail "oblong after a resize: $size"
 [[ "$size" == 700x700 ]] || fail "resized to $size, want 700x700"
 expect_hints "after a resize"
 
@@ -89,15 +90,15 @@ expect_hints "after a resize"
 sleep 3.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + 100)) $((Y + 470))
-gui_sync_input "$wid" 2
+screen_sync_input "$wid" 2
 xdotool mousemove 1270 1010
-gui_sync_input "$wid" 2
+screen_sync_input "$wid" 2
 expect_hints "after an idle spell and a repaint"
 
 # ---- Maximised --------------------------------------------------------------
 click_maximise_button
 for _ in $(seq 200); do
-    [[ "$(wm_state)" == *MAXIMIZED_VERT* && "$(gui_size "$wid")" != 700x700 ]] && break
+    [[ "$(wm_state)" == *MAXIMIZED_VERT* && "$(screen_size "$wid")" != 700x700 ]] && break
     sleep 0.1
 done
 [[ "$(wm_state)" == *MAXIMIZED_VERT*MAXIMIZED_HORZ* || "$(wm_state)" == *MAXIMIZED_HORZ*MAXIMIZED_VERT* ]] ||
@@ -114,14 +115,14 @@ ox=$(((w - side) / 2)) oy=$(((h - side) / 2))
 # A place in the view, given in tenths of units, as client-area pixels.
 px() { echo $((ox + side * $1 / 1000)); }
 py() { echo $((oy + side * $1 / 1000)); }
-at() { xdotool mousemove $((X + $(px "$1"))) $((Y + $(py "$2"))); gui_sync_input "$wid" 2; }
-snap() { gui_shot "$wid" "$shot"; }
-probe() { gui_expect_pixel "$shot" "$(px "$1")" "$(py "$2")" "$3" "$4"; }
+at() { xdotool mousemove $((X + $(px "$1"))) $((Y + $(py "$2"))); screen_sync_input "$wid" 2; }
+snap() { screen_shot "$wid" "$shot"; }
+probe() { screen_expect_pixel "$shot" "$(px "$1")" "$(py "$2")" "$3" "$4"; }
 
 # After a new size the frame is drawn in pieces: wait for the whole of it.
 settled_frame()
 {
-    gui_until 20 gui_window_looks "$wid" "$(px 500)" "$(py 5)" 0094d8 "$(px 867)" "$(py 785)" 5e5c5c \
+    common_until 20 screen_window_looks "$wid" "$(px 500)" "$(py 5)" 0094d8 "$(px 867)" "$(py 785)" 5e5c5c \
         $((w - 1 - ox / 2)) $((h / 2)) 323e44 || true
     snap
 }
@@ -133,10 +134,10 @@ probe 500 200 111111 "view background"
 probe 867 785 5e5c5c "INSTALL tile"
 probe 985 985 5e5c5c "grip dot"
 if ((ox > 0)); then
-    gui_expect_pixel "$shot" $((ox / 2)) $((h / 2)) 323e44 "window background left of the square"
-    gui_expect_pixel "$shot" $((w - 1 - ox / 2)) $((h / 2)) 323e44 "window background right of the square"
+    screen_expect_pixel "$shot" $((ox / 2)) $((h / 2)) 323e44 "window background left of the square"
+    screen_expect_pixel "$shot" $((w - 1 - ox / 2)) $((h / 2)) 323e44 "window background right of the square"
 fi
-version="$(gui_ocr "$shot" "$(px 40)" "$(py 895)" $((side * 92 / 100)) $((side * 4 / 100)))"
+version="$(screen_ocr "$shot" "$(px 40)" "$(py 895)" $((side * 92 / 100)) $((side * 4 / 100)))"
 [[ "$(tr -cd '0-9.' <<< "$version")" == "1.0.5" ]] || fail "version label reads '$version'"
 
 gui_expect_view_answers "$wid" "$ox" "$oy" "$side" "$w" "$h"
@@ -156,7 +157,7 @@ expect_hints "restored"
 # ---- Full screen, asked of the window manager, and back -------------------------
 wmctrl -i -r "$wid" -b add,fullscreen
 for _ in $(seq 200); do
-    [[ "$(wm_state)" == *FULLSCREEN* && "$(gui_size "$wid")" != 700x700 ]] && break
+    [[ "$(wm_state)" == *FULLSCREEN* && "$(screen_size "$wid")" != 700x700 ]] && break
     sleep 0.1
 done
 size="$(settled_size)"
@@ -168,7 +169,7 @@ xdotool mousemove 1270 1010
 settled_frame
 probe 500 5 0094d8 "top bar, full screen"
 probe 867 785 5e5c5c "INSTALL tile, full screen"
-gui_expect_pixel "$shot" $((w - 1 - ox / 2)) $((h / 2)) 323e44 "window background beside the square, full screen"
+screen_expect_pixel "$shot" $((w - 1 - ox / 2)) $((h / 2)) 323e44 "window background beside the square, full screen"
 echo "full screen: client area $size, square $side at ($ox, $oy)"
 
 wmctrl -i -r "$wid" -b remove,fullscreen

@@ -16,7 +16,7 @@ work="$(mktemp -d /tmp/ot-nodisplay.XXXXXX)"
 refusing=""
 trap 'rm -rf "$work"' EXIT
 
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" --functions
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
 
 # Display numbers that no server holds.
 free_displays=()

@@ -10,7 +10,7 @@
 # Usage: own_display_test.sh /path/to/test.sh
 # Debian's python3-xlib goes with /usr/bin/python3, whatever python3 PATH finds.
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/../lib.sh" --functions
+source "$here/../lib/screen.sh"
 set -euo pipefail
 
 test_sh="$1"
@@ -19,9 +19,9 @@ command -v xdotool >/dev/null || { echo "SKIP: xdotool is missing"; exit 77; }
 
 state="$(mktemp -d /tmp/ot-own-display.XXXXXX)"
 watch=""
-gui_start_xvfb
-desk="$GUI_XVFB_DISPLAY"
-trap '[[ -n "$watch" ]] && kill "$watch" 2>/dev/null; kill "$GUI_XVFB_PID" 2>/dev/null; rm -rf "$state"' EXIT
+screen_start_xvfb
+desk="$SCREEN_XVFB_DISPLAY"
+trap '[[ -n "$watch" ]] && kill "$watch" 2>/dev/null; kill "$SCREEN_XVFB_PID" 2>/dev/null; rm -rf "$state"' EXIT
 
 # Runs window.look through test.sh with the given environment while the
 # desk's window creations are counted. Sets created, pointer and status.
@@ -30,7 +30,7 @@ watched_run()
     DISPLAY="$desk" xdotool mousemove 7 9
     /usr/bin/python3 "$here/window_watch.py" "$desk" "$state/count" > "$state/ready" &
     watch=$!
-    gui_until 10 grep -q ready "$state/ready" || fail "the window watch did not start"
+    common_until 10 grep -q ready "$state/ready" || fail "the window watch did not start"
     status=0
     env OT_SETUP_DONE=1 OT_BUILD_DONE=1 "$@" "$test_sh" -R '^window\.look$' > "$state/run.log" 2>&1 || status=$?
     kill -TERM "$watch"

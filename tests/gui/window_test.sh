@@ -4,7 +4,8 @@
 # second instance.
 # Usage: window_test.sh /path/to/ot_installer none|openbox
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/../lib.sh" gui
+source "$here/../lib/screen.sh"
+source "$here/../lib/gui.sh"
 
 exe="$1"
 wm="$2"
@@ -19,7 +20,7 @@ if [[ "$wm" == none ]]; then
     watcher=$!
     gui_pids+=("$watcher")
     # Listening once it sees a window of ours come and go (never mapped).
-    gui_until 20 eval '/usr/bin/python3 -c "from Xlib import display
+    common_until 20 eval '/usr/bin/python3 -c "from Xlib import display
 d = display.Display(); w = d.screen().root.create_window(0, 0, 1, 1, 0, 0); d.sync(); w.destroy(); d.sync()" 2>/dev/null
         grep -q CreateNotify "$GUI_HOME/.events"' || fail "the event watch did not start"
 fi
@@ -44,13 +45,13 @@ if [[ "$wm" == none ]]; then
 fi
 
 [[ "$(xdotool getwindowname "$wid")" == "ot_installer" ]] || fail "title is '$(xdotool getwindowname "$wid")'"
-size="$(gui_size "$wid")"
+size="$(screen_size "$wid")"
 [[ "$size" == "600x600" ]] || fail "client area is $size, want 600x600"
 
 # A resize from outside that breaks the square comes back square, keeping
 # the side that changed most.
 xdotool windowsize "$wid" 800 700
-size="$(gui_wait_square "$wid" "$size")" || fail "still oblong after 800x700: $size"
+size="$(screen_wait_square "$wid" "$size")" || fail "still oblong after 800x700: $size"
 if [[ "$wm" == none ]]; then
     [[ "$size" == "800x800" ]] || fail "after 800x700 the window is $size, want 800x800"
 else
@@ -60,7 +61,7 @@ fi
 # A window manager that honours the square hint may square it itself and
 # keep either side.
 xdotool windowsize "$wid" 820 1000
-size="$(gui_wait_square "$wid" "$size")" || fail "still oblong after 820x1000: $size"
+size="$(screen_wait_square "$wid" "$size")" || fail "still oblong after 820x1000: $size"
 if [[ "$wm" == none ]]; then
     [[ "$size" == "1000x1000" ]] || fail "after 820x1000 the window is $size, want 1000x1000"
 else
@@ -70,14 +71,14 @@ fi
 # Never below 128 by 128.
 # 40x40 is itself square: wait for the program to bring it back up.
 xdotool windowsize "$wid" 40 40
-grown() { local s; s="$(gui_size "$wid")"; [[ "${s%x*}" == "${s#*x}" ]] && (( ${s%x*} >= 128 )); }
-gui_until 10 grown || fail "window shrank to $(gui_size "$wid")"
-size="$(gui_size "$wid")"
+grown() { local s; s="$(screen_size "$wid")"; [[ "${s%x*}" == "${s#*x}" ]] && (( ${s%x*} >= 128 )); }
+common_until 10 grown || fail "window shrank to $(screen_size "$wid")"
+size="$(screen_size "$wid")"
 
 # A second instance opens its own window; the first one lives on.
 wid2="$(gui_start "$exe")"
 [[ "$wid2" != "$wid" ]] || fail "no second window"
-[[ "$(gui_size "$wid2")" == "600x600" ]] || fail "second window is $(gui_size "$wid2")"
+[[ "$(screen_size "$wid2")" == "600x600" ]] || fail "second window is $(screen_size "$wid2")"
 kill -0 "$first_pid" || fail "first instance died"
 
 # Closing the window through the window manager (its close request, as the

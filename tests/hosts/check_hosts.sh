@@ -30,7 +30,7 @@ fi
 : "${OT_LV2_HOST:?OT_LV2_HOST must name the lv2 host}"
 : "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
 source "$OT_PRODUCT_ENV"
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" --functions
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/hosts.sh"
 clap_scan="${OT_CLAP_SCAN:-/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan}"
 
 # Hosts want absolute paths.
@@ -47,19 +47,19 @@ lv2_uri_re="${lv2_uri//./\\.}"
 failures=0
 
 
-check "VST3 $vst3_dir/$name.vst3" \
+hosts_check "VST3 $vst3_dir/$name.vst3" \
     "^VST3\|$name\|$vendor\|$version\|audio 2:2\|params ([^|]*,)?Drive,Tone,Output(,[^|]*)?\|peak [0-9.]+\|editor [1-9][0-9]*x[1-9][0-9]*" \
     "$OT_VST3_HOST" "$vst3_dir/$name.vst3"
 
-check "CLAP $clap_dir/$name.clap" \
+hosts_check "CLAP $clap_dir/$name.clap" \
     "^CLAP\|$name\|2:2\|0:0\|3:" \
     bash -c 'echo "CLAP:$2" | "$1"' _ "$clap_scan" "$clap_dir/$name.clap"
 
-check "LV2 lv2_validate $lv2_dir/$name.lv2" "^Found 0 errors among [0-9]+ files" \
+hosts_check "LV2 lv2_validate $lv2_dir/$name.lv2" "^Found 0 errors among [0-9]+ files" \
     lv2_validate "$lv2_dir/$name.lv2/"*.ttl
-check "LV2 lv2ls in $lv2_dir" "^$lv2_uri_re\$" env LV2_PATH="$lv2_dir" lv2ls
-check "LV2 lv2info" "Binary: +file://.*/$name\.lv2/lib$name\.so\$" env LV2_PATH="$lv2_dir" lv2info "$lv2_uri"
-check "LV2 instantiate and run" "^LV2\|$name\|$lv2_uri_re\|audio 2:2\|peak [0-9.]+" \
+hosts_check "LV2 lv2ls in $lv2_dir" "^$lv2_uri_re\$" env LV2_PATH="$lv2_dir" lv2ls
+hosts_check "LV2 lv2info" "Binary: +file://.*/$name\.lv2/lib$name\.so\$" env LV2_PATH="$lv2_dir" lv2info "$lv2_uri"
+hosts_check "LV2 instantiate and run" "^LV2\|$name\|$lv2_uri_re\|audio 2:2\|peak [0-9.]+" \
     env LV2_PATH="$lv2_dir" "$OT_LV2_HOST" "$lv2_uri"
 
 # The bare hosts (no framework, no lilv), when the tree built them.

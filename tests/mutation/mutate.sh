@@ -11,7 +11,7 @@
 # build-mutation/ (set OT_MUTATION_DIR to move them), reused between runs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-source "$here/tests/lib.sh" --functions
+source "$here/tests/lib/screen.sh"
 
 filter="${1:-.}"
 work="${OT_MUTATION_DIR:-$here/build-mutation}"
@@ -52,9 +52,9 @@ cleanup()
     return 0
 }
 trap cleanup EXIT
-gui_start_xvfb
-xvfb="$GUI_XVFB_PID"
-export DISPLAY="$GUI_XVFB_DISPLAY"
+screen_start_xvfb
+xvfb="$SCREEN_XVFB_PID"
+export DISPLAY="$SCREEN_XVFB_DISPLAY"
 
 # Every target and test that a chosen fault names.
 targets=() tests=()

@@ -25,7 +25,7 @@ set -uo pipefail
 
 src="${1:?usage: hardening_test.sh SOURCE_DIR [INSTALLER VST3_SO LV2_SO CLAP]}"
 shift
-source "$src/tests/lib.sh" --functions
+source "$src/tests/lib/release.sh"
 
 for tool in readelf nm unzip python3; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"

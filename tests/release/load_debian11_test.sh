@@ -3,14 +3,14 @@
 # hosts are compiled in a Debian 11 root with its own GCC, and there load
 # each format's binary from the release's archives and run one block.
 # Usage: load_debian11_test.sh <repo>
-# Environment: OT_RELEASE_DIR and OT_RELEASE_ARCHIVES (see tests/lib.sh),
+# Environment: OT_RELEASE_DIR and OT_RELEASE_ARCHIVES (see tests/lib/release.sh),
 #   OT_PRODUCT_ENV, product.env of the build (ctest sets it)
 # Skips (77) when the Debian archive cannot be reached or there is no release.
 set -euo pipefail
 repo="$1"
 source "$OT_PRODUCT_ENV"
 
-source "$repo/tests/lib.sh" --functions
+source "$repo/tests/lib/release.sh"
 [[ -n "${OT_RELEASE_ARCHIVES:-}" ]] || release_locate "$repo"
 command -v unzip >/dev/null || skip "unzip is not installed"
 

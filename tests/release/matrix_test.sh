@@ -6,14 +6,16 @@
 # must equal what unzip makes of the release's archive, byte for byte.
 # Usage: matrix_test.sh <repo>
 # Environment:
-#   OT_RELEASE_DIR, OT_RELEASE_ARCHIVES  the release (see tests/lib.sh)
+#   OT_RELEASE_DIR, OT_RELEASE_ARCHIVES  the release (see tests/lib/release.sh)
 #   OT_MATRIX_SUITES      suites to run (default: bullseye bookworm trixie)
 #   OT_MATRIX_PACKAGES    packages to add besides the X11 ones (a dev build
 #                         needs its shared libraries; the release needs none)
 #   OT_PRODUCT_ENV, OT_INSTALL_TOOL  as for the other window tests
 # Skips (77) without a release or when the Debian archive cannot be reached.
 repo="$1"
-source "$repo/tests/lib.sh" e2e
+source "$repo/tests/lib/gui.sh"
+source "$repo/tests/lib/release.sh"
+source "$repo/tests/lib/e2e.sh"
 release_locate "$repo"
 command -v unzip >/dev/null || skip "unzip is not installed"
 
@@ -54,19 +56,19 @@ for suite in "${suites[@]}"; do
     chmod +x "$EXE"
     undo+=("rm -f '$EXE'")
 
-    e2e_launch
+    win="$(e2e_launch "$EXE")"
     pid="$(gui_last_pid)"
     [[ "$(readlink "/proc/$pid/root")" == "$root" ]] || fail "$suite: the installer does not run in the root"
-    expect_rows grey VST3 CLAP LV2
-    press SELECT_ALL
-    rest
-    card="$(run_install)"
+    e2e_expect_rows "$win" grey VST3 CLAP LV2
+    e2e_press "$win" SELECT_ALL
+    e2e_rest "$win"
+    card="$(e2e_run_install "$win")"
     [[ "$card" == green ]] || fail "$suite: install of all three: $card card, want green"
-    expect_rows blue VST3 CLAP LV2
+    e2e_expect_rows "$win" blue VST3 CLAP LV2
 
     compared=0
     for fmt in VST3 CLAP LV2; do
-        files="$(bundle_matches_archive "$fmt" "$archives")" || fail "$suite: see above"
+        files="$(e2e_bundle_matches_archive "$fmt" "$archives")" || fail "$suite: see above"
         compared=$((compared + files))
     done
 

@@ -15,7 +15,7 @@
 set -uo pipefail
 
 src="$(cd "${1:?usage: reproducible_test.sh SOURCE_DIR}" && pwd -P)"
-source "$src/tests/lib.sh" --functions
+source "$src/tests/lib/common.sh"
 
 for tool in git tar sha256sum cmp; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"

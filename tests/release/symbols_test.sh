@@ -14,7 +14,7 @@
 set -uo pipefail
 
 src="${1:?usage: symbols_test.sh SOURCE_DIR}"
-source "$src/tests/lib.sh" --functions
+source "$src/tests/lib/release.sh"
 
 for tool in objdump nm python3 unzip sha256sum; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed"

@@ -25,7 +25,7 @@ app_locale=(-u LC_ALL)
 export LC_ALL=C
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-source "$here/../lib.sh" --functions
+source "$here/../lib/screen.sh"
 source "$here/cases.sh"
 
 exe="$(realpath "$1")"
@@ -64,9 +64,9 @@ rm -rf "$keep"
 displays=()
 [[ -n "${DISPLAY:-}" ]] && displays+=("$DISPLAY")
 while (( ${#displays[@]} < jobs )); do
-    gui_start_xvfb || exit 2
-    xvfb_pids+=("$GUI_XVFB_PID")
-    displays+=("$GUI_XVFB_DISPLAY")
+    screen_start_xvfb || exit 2
+    xvfb_pids+=("$SCREEN_XVFB_PID")
+    displays+=("$SCREEN_XVFB_DISPLAY")
 done
 
 # An X server resets when its last client leaves, and a program that connects
@@ -187,7 +187,7 @@ painted()
 {
     local w
     for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-        gui_window_looks "$w" 300 2 0094d8 450 350 111111 && return 0
+        screen_window_looks "$w" 300 2 0094d8 450 350 111111 && return 0
     done
     return 1
 }

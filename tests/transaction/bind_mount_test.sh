@@ -6,10 +6,11 @@
 # INSTALL, with and without Shift), whose card must be the failure one.
 # Needs root (skips with 77); the view part needs a display and is left out
 # without one.
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 
 [[ "$(id -u)" == 0 ]] || skip "bind mounts need root"
-make_refs
+engine_make_refs
 home="$scratch/home"
 data="$scratch/data"
 
@@ -38,26 +39,26 @@ run_case()
     fi
     mount --bind "$data" "$target" || skip "bind mount not permitted: $name"
     undo+=("umount -l $(printf %q "$target")")
-    before_data="$(tree_sig "$data")"
-    before_bundle="$(tree_sig "$folder/$(bundle_name "$f")")"
+    before_data="$(disk_tree_sig "$data")"
+    before_bundle="$(disk_tree_sig "$folder/$(disk_bundle_name "$f")")"
 
     if [[ "$how" == engine ]]; then
         # shellcheck disable=SC2046
-        "$tool" engine "$mode" $(only "$f" "$folder") >"$scratch/run.log" 2>&1 &&
+        "$tool" engine "$mode" $(engine_only "$f" "$folder") >"$scratch/run.log" 2>&1 &&
             fail "$name, $mode: succeeded over a mount point"
     elif [[ "$how" == no-mount-root ]]; then
         # shellcheck disable=SC2046
-        ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" LD_PRELOAD="$OT_NO_MOUNT_ROOT" "$tool" engine "$mode" $(only "$f" "$folder") >"$scratch/run.log" 2>&1 &&
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" LD_PRELOAD="$OT_NO_MOUNT_ROOT" "$tool" engine "$mode" $(engine_only "$f" "$folder") >"$scratch/run.log" 2>&1 &&
             fail "$name, $mode, statx without the mount-root attribute: succeeded over a mount point"
     else
         HOME="$home" "${OT_INSTALL_TOOL:?}" view "$mode" >"$scratch/run.log" 2>&1 && fail "$name, view $mode: succeeded"
         grep -q "run FAILED" "$scratch/run.log" || fail "$name, view $mode: no failure card: $(cat "$scratch/run.log")"
     fi
 
-    [[ "$(tree_sig "$data")" == "$before_data" ]] || fail "$name, $how $mode: the mounted data changed"
+    [[ "$(disk_tree_sig "$data")" == "$before_data" ]] || fail "$name, $how $mode: the mounted data changed"
     mountpoint -q "$target" || [[ "$kind" == file ]] || fail "$name, $how $mode: the mount is gone"
-    [[ "$(tree_sig "$folder/$(bundle_name "$f")")" == "$before_bundle" ]] || fail "$name, $how $mode: the bundle changed"
-    [[ -z "$(leftovers "$folder")" ]] || fail "$name, $how $mode: staging left"
+    [[ "$(disk_tree_sig "$folder/$(disk_bundle_name "$f")")" == "$before_bundle" ]] || fail "$name, $how $mode: the bundle changed"
+    [[ -z "$(disk_leftovers "$folder")" ]] || fail "$name, $how $mode: staging left"
     umount "$target" || fail "cannot unmount $target"
     echo "$name, $how $mode: failed, nothing lost"
 }

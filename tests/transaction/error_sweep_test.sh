@@ -20,14 +20,16 @@
 #   default clap, the one-file bundle, at every occurrence; with a stride of
 #   n only every n-th occurrence (and the last) fails, to keep a bundle of
 #   many entries within a few minutes.
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/strace.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 
-require_strace
-make_refs
+strace_require
+engine_make_refs
 f="${1:-clap}"
 stride="${2:-1}"
 folder="$scratch/home/${ext[$f]}"
-bundle="$folder/$(bundle_name "$f")"
+bundle="$folder/$(disk_bundle_name "$f")"
 
 calls=(openat read write close fsync syncfs sync_file_range fstatfs mkdir mkdirat rename renameat renameat2 unlink unlinkat rmdir
        newfstatat statx getdents64 flock utimensat faccessat faccessat2 dup fcntl lseek)
@@ -37,13 +39,13 @@ runs=0 failures=0 planned=0
 check_after()
 {
     local mode="$1" rc="$2" what="$3" call="$4" state
-    state="$(bundle_state "$f" "$bundle")"
+    state="$(engine_bundle_state "$f" "$bundle")"
 
     if [[ "$rc" == 0 ]]; then
-        [[ -z "$(leftovers "$folder")" ]] || fail "$what: success with staging left: $(leftovers "$folder")"
+        [[ -z "$(disk_leftovers "$folder")" ]] || fail "$what: success with staging left: $(disk_leftovers "$folder")"
         if [[ "$mode" == install ]]; then
             [[ "$state" == new ]] || fail "$what: success, but the bundle is $state"
-            [[ "$call" == utimensat || "$(tree_times "$bundle")" == "$(cat "$refs/$f.times")" ]] ||
+            [[ "$call" == utimensat || "$(engine_tree_times "$bundle")" == "$(cat "$refs/$f.times")" ]] ||
                 fail "$what: success with other file times"
         else
             [[ "$state" == absent ]] || fail "$what: success, but the bundle is $state"
@@ -63,27 +65,27 @@ for mode in install uninstall; do
     for call in "${calls[@]}"; do
         # Calls of the start-up (loader, framework) are not the transaction's:
         # counted with no format given, and skipped.
-        reset_folder "$f" "$folder"
-        base="$(count_calls "$call" -- "$tool" engine "$mode" - - -)"
-        reset_folder "$f" "$folder"
+        engine_reset_folder "$f" "$folder"
+        base="$(engine_count_calls "$call" -- "$tool" engine "$mode" - - -)"
+        engine_reset_folder "$f" "$folder"
         # shellcheck disable=SC2046
-        total="$(count_calls "$call" -- "$tool" engine "$mode" $(only "$f" "$folder"))"
+        total="$(engine_count_calls "$call" -- "$tool" engine "$mode" $(engine_only "$f" "$folder"))"
         [[ "$base" =~ ^[0-9]+$ && "$total" =~ ^[0-9]+$ ]] || fail "$mode: $call could not be counted"
         for ((n = base + 1; n <= total; n++)); do
             ((n == total || (n - base - 1) % stride == 0)) || continue
             planned=$((planned + 1))
             error="${errors[n % 3]}"
             what="$f $mode: $call #$n of $total fails with $error"
-            reset_folder "$f" "$folder"
+            engine_reset_folder "$f" "$folder"
             # shellcheck disable=SC2046
             strace -qq -o "$scratch/inject.log" -e trace="$call" -e inject="$call:error=$error:when=$n" \
-                "$tool" engine "$mode" $(only "$f" "$folder") >"$scratch/run.log" 2>&1
+                "$tool" engine "$mode" $(engine_only "$f" "$folder") >"$scratch/run.log" 2>&1
             rc=$?
             grep -q '(INJECTED)' "$scratch/inject.log" || fail "$what: the failure was never injected"
             runs=$((runs + 1))
             ((rc > 1)) && fail "$what: the tool ended with $rc: $(cat "$scratch/run.log")"
             check_after "$mode" "$rc" "$what" "$call"
-            rerun_expect "$f" "$folder" "$mode" "$want" "$what"
+            engine_rerun_expect "$f" "$folder" "$mode" "$want" "$what"
         done
         echo "$f $mode: $call at $((total - base)) occurrences (after $base of the start-up)"
     done
@@ -91,28 +93,28 @@ done
 
 # The plain-rename fallback.
 refused=(-e trace=renameat,renameat2 -e inject=renameat2:error=EINVAL)
-reset_folder "$f" "$folder"
+engine_reset_folder "$f" "$folder"
 # shellcheck disable=SC2046
-total="$(count_calls renameat "${refused[@]}" -- "$tool" engine install $(only "$f" "$folder"))"
+total="$(engine_count_calls renameat "${refused[@]}" -- "$tool" engine install $(engine_only "$f" "$folder"))"
 [[ "$total" =~ ^[0-9]+$ ]] || fail "renameat could not be counted"
 for ((n = 1; n <= total; n++)); do
     for when in "$n" "$n+"; do
         planned=$((planned + 1))
         what="$f install, renameat2 refused: renameat #$when of $total fails with EIO"
-        reset_folder "$f" "$folder"
+        engine_reset_folder "$f" "$folder"
         # shellcheck disable=SC2046
         strace -qq -o "$scratch/inject.log" "${refused[@]}" -e inject="renameat:error=EIO:when=$when" \
-            "$tool" engine install $(only "$f" "$folder") >"$scratch/run.log" 2>&1
+            "$tool" engine install $(engine_only "$f" "$folder") >"$scratch/run.log" 2>&1
         rc=$?
         grep -q '^renameat(.*(INJECTED)' "$scratch/inject.log" || fail "$what: the failure was never injected"
         runs=$((runs + 1))
         ((rc > 1)) && fail "$what: the tool ended with $rc: $(cat "$scratch/run.log")"
-        if [[ "$rc" != 0 && "$(bundle_state "$f" "$bundle")" == absent ]]; then
+        if [[ "$rc" != 0 && "$(engine_bundle_state "$f" "$bundle")" == absent ]]; then
             # shellcheck disable=SC2046
-            "$tool" engine recover $(only "$f" "$folder") >/dev/null || fail "$what: the recovery failed"
+            "$tool" engine recover $(engine_only "$f" "$folder") >/dev/null || fail "$what: the recovery failed"
         fi
         check_after install "$rc" "$what" renameat
-        rerun_expect "$f" "$folder" install new "$what"
+        engine_rerun_expect "$f" "$folder" install new "$what"
     done
 done
 echo "$f install, renameat2 refused: renameat failing once and from there on, at $total occurrences"

@@ -21,9 +21,11 @@
 # found occurrences.
 #
 # Usage: kill_sweep_test.sh [--fs bindfs|overlay] [format...]   (default: vst3 clap lv2)
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/strace.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 
-require_strace
+strace_require
 fs=plain
 if [[ "${1:-}" == --fs ]]; then
     fs="$2"
@@ -49,20 +51,20 @@ overlay)
     undo+=("umount $(printf %q "$scratch/home") || umount -l $(printf %q "$scratch/home")")
     # The old bundle in the lower layer, the upper layer empty: mounted anew
     # for each run, as a live system or a container starts.
-    reset_folder()
+    engine_reset_folder()
     {
         local f="$1" folder="$2" lower="$scratch/lower/${2#"$scratch/home/"}"
         umount "$scratch/home" 2>/dev/null
         rm -rf "$scratch/lower" "$scratch/upper" "$scratch/work"
         mkdir -p "$lower" "$scratch/upper" "$scratch/work" "$scratch/home"
-        cp -a "$refs/old/$f/$(bundle_name "$f")" "$lower/"
+        cp -a "$refs/old/$f/$(disk_bundle_name "$f")" "$lower/"
         mount -t overlay overlay -o "lowerdir=$scratch/lower,upperdir=$scratch/upper,workdir=$scratch/work,redirect_dir=off" \
             "$scratch/home" 2>"$scratch/mount.log" || skip "cannot mount overlayfs here: $(cat "$scratch/mount.log")"
     }
     ;;
 *) fail "unknown file system $fs" ;;
 esac
-make_refs
+engine_make_refs
 
 calls=(rename renameat renameat2 mkdir mkdirat unlink unlinkat rmdir fsync syncfs)
 runs=0 expected=0
@@ -81,34 +83,34 @@ sweep()
             [[ "$call" == renameat2 ]] && continue
             extra=(-e "trace=$call,renameat2" -e inject=renameat2:error=EINVAL)
         fi
-        reset_folder "$f" "$folder"
+        engine_reset_folder "$f" "$folder"
         # shellcheck disable=SC2046
-        total="$(count_calls "$call" "${extra[@]}" -- "$tool" engine install $(only "$f" "$folder"))"
+        total="$(engine_count_calls "$call" "${extra[@]}" -- "$tool" engine install $(engine_only "$f" "$folder"))"
         [[ "$total" =~ ^[0-9]+$ ]] || fail "$f $pass: $call could not be counted"
         expected=$((expected + total))
         for ((n = 1; n <= total; n++)); do
             what="$f $pass: kill at $call #$n of $total"
-            reset_folder "$f" "$folder"
+            engine_reset_folder "$f" "$folder"
             # In a subshell of its own, which takes the news of the kill. strace
             # ends the way its tracee did: 137 is the kill.
             # shellcheck disable=SC2046
             rc=0
             (
                 strace -qq -o /dev/null -e trace="$call" "${extra[@]}" -e inject="$call:signal=SIGKILL:when=$n" \
-                    "$tool" engine install $(only "$f" "$folder")
+                    "$tool" engine install $(engine_only "$f" "$folder")
             ) >"$scratch/kill.log" 2>&1 || rc=$?
             ((rc == 137)) || fail "$what: the run was not killed (status $rc): $(head -c 300 "$scratch/kill.log")"
             runs=$((runs + 1))
 
             if [[ "$pass" != atomic ]]; then
                 # shellcheck disable=SC2046
-                "$tool" engine recover $(only "$f" "$folder") >/dev/null || fail "$what: the recovery failed"
-                [[ -z "$(leftovers "$folder")" ]] || fail "$what: the recovery left $(leftovers "$folder")"
+                "$tool" engine recover $(engine_only "$f" "$folder") >/dev/null || fail "$what: the recovery failed"
+                [[ -z "$(disk_leftovers "$folder")" ]] || fail "$what: the recovery left $(disk_leftovers "$folder")"
             fi
 
-            state="$(bundle_state "$f" "$folder/$(bundle_name "$f")")"
+            state="$(engine_bundle_state "$f" "$folder/$(disk_bundle_name "$f")")"
             [[ "$state" == old || "$state" == new ]] || fail "$what: the bundle path holds $state"
-            rerun_expect "$f" "$folder" install new "$what"
+            engine_rerun_expect "$f" "$folder" install new "$what"
         done
         echo "$f $pass: $call x$total"
     done

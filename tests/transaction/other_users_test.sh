@@ -11,7 +11,8 @@
 #   - a staging folder of our naming that root owns (0700): it blocks
 #     nothing; install, uninstall and the start-up recovery succeed, and it
 #     stays where it is.
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 
 (($(id -u) == 0)) || skip "making files of other users needs root"
 command -v setpriv >/dev/null || skip "setpriv is not installed"
@@ -20,19 +21,19 @@ user=40123 other=65534
 as_user() { setpriv --reuid="$user" --regid="$user" --clear-groups "$@"; }
 as_other() { setpriv --reuid="$other" --regid="$other" --clear-groups "$@"; }
 
-make_refs
+engine_make_refs
 chmod 755 "$scratch"
 f=vst3
 home="$scratch/user"
 folder="$home/${ext[$f]}"
-bundle="$folder/$(bundle_name "$f")"
+bundle="$folder/$(disk_bundle_name "$f")"
 checked=0
 
 fresh()
 {
     rm -rf "$home"
     mkdir -p "$home"
-    reset_folder "$f" "$folder"
+    engine_reset_folder "$f" "$folder"
     chown -R "$user:$user" "$home"
 }
 
@@ -46,11 +47,11 @@ for mode in install uninstall; do
     chown "$other:$other" "$shared"
     chmod 1777 "$shared"
     as_other sh -c "echo theirs > '$shared/notes'" || fail "cannot write as user $other"
-    before="$(tree_sig "$bundle")"
+    before="$(disk_tree_sig "$bundle")"
     # shellcheck disable=SC2046
-    as_user "$tool" engine "$mode" $(only "$f" "$folder") >"$scratch/run.log" 2>&1 &&
+    as_user "$tool" engine "$mode" $(engine_only "$f" "$folder") >"$scratch/run.log" 2>&1 &&
         fail "sticky folder, $mode: reported success: $(cat "$scratch/run.log")"
-    [[ "$(tree_sig "$bundle")" == "$before" ]] || fail "sticky folder, $mode: the old bundle changed"
+    [[ "$(disk_tree_sig "$bundle")" == "$before" ]] || fail "sticky folder, $mode: the old bundle changed"
     [[ -z "$(ours none)" ]] || fail "sticky folder, $mode: left $(ours none)"
     echo "sticky folder, $mode: failed, old bundle intact: $(tail -1 "$scratch/run.log")"
     checked=$((checked + 1))
@@ -71,11 +72,11 @@ for owners in "$user:$other" "$other:$user"; do
         setpriv --reuid="$file_owner" --regid="$file_owner" --clear-groups sh -c "echo theirs > '$shared/notes'" ||
             fail "cannot write as user $file_owner"
         # shellcheck disable=SC2046
-        as_user "$tool" engine "$mode" $(only "$f" "$folder") >"$scratch/run.log" 2>&1 ||
+        as_user "$tool" engine "$mode" $(engine_only "$f" "$folder") >"$scratch/run.log" 2>&1 ||
             fail "sticky folder of $folder_owner with a file of $file_owner, $mode: failed: $(cat "$scratch/run.log")"
         want=new
         [[ "$mode" == uninstall ]] && want=absent
-        state="$(bundle_state "$f" "$bundle")"
+        state="$(engine_bundle_state "$f" "$bundle")"
         [[ "$state" == "$want" ]] || fail "sticky folder of $folder_owner, $mode: the bundle is $state, want $want"
         [[ -z "$(ours none)" ]] || fail "sticky folder of $folder_owner, $mode: left $(ours none)"
         echo "sticky folder of $folder_owner with a file of $file_owner, $mode: succeeded, bundle $state"
@@ -85,21 +86,21 @@ done
 
 # Root's staging folder.
 fresh
-foreign=".$(bundle_name "$f").staging-R00tXy"
+foreign=".$(disk_bundle_name "$f").staging-R00tXy"
 mkdir -m 0700 "$folder/$foreign"
 mkdir -p "$folder/$foreign/new"
-foreign_sig="$(tree_sig "$folder/$foreign")"
+foreign_sig="$(disk_tree_sig "$folder/$foreign")"
 for run in install uninstall install recover; do
     # shellcheck disable=SC2046
-    as_user "$tool" engine "$run" $(only "$f" "$folder") >"$scratch/run.log" 2>&1 ||
+    as_user "$tool" engine "$run" $(engine_only "$f" "$folder") >"$scratch/run.log" 2>&1 ||
         fail "root's staging folder: $run failed: $(cat "$scratch/run.log")"
     want=new
     [[ "$run" == uninstall ]] && want=absent
     [[ "$run" == recover ]] && want=new
-    state="$(bundle_state "$f" "$bundle")"
+    state="$(engine_bundle_state "$f" "$bundle")"
     [[ "$state" == "$want" ]] || fail "root's staging folder: after $run the bundle is $state, want $want"
     [[ -z "$(ours "$foreign")" ]] || fail "root's staging folder: $run left $(ours "$foreign")"
-    [[ "$(tree_sig "$folder/$foreign")" == "$foreign_sig" ]] || fail "root's staging folder changed"
+    [[ "$(disk_tree_sig "$folder/$foreign")" == "$foreign_sig" ]] || fail "root's staging folder changed"
     echo "root's staging folder: $run succeeded, bundle $state"
     checked=$((checked + 1))
 done

@@ -4,14 +4,16 @@
 # neither moved nor exchanged: both must succeed, with the new bundles
 # complete or the bundles gone, and nothing of ours left. Also from an upper
 # layer that already holds an install. Needs root.
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/strace.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 
 (($(id -u) == 0)) || skip "mounting overlayfs needs root"
 grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null || true
 grep -qw overlay /proc/filesystems || skip "this kernel has no overlayfs"
-require_strace
+strace_require
 
-make_refs
+engine_make_refs
 home="$scratch/home"
 undo+=("umount $(printf %q "$home") || umount -l $(printf %q "$home")")
 
@@ -24,7 +26,7 @@ mount_fresh()
     mkdir -p "$scratch/upper" "$scratch/work" "$home"
     for f in "${formats[@]}"; do
         mkdir -p "$scratch/lower/${ext[$f]}"
-        cp -a "$refs/old/$f/$(bundle_name "$f")" "$scratch/lower/${ext[$f]}/"
+        cp -a "$refs/old/$f/$(disk_bundle_name "$f")" "$scratch/lower/${ext[$f]}/"
     done
     mount -t overlay overlay -o "lowerdir=$scratch/lower,upperdir=$scratch/upper,workdir=$scratch/work,redirect_dir=off" \
         "$home" 2>"$scratch/mount.log" || skip "cannot mount overlayfs here: $(cat "$scratch/mount.log")"
@@ -37,9 +39,9 @@ expect()
     "$tool" engine "$mode" "$home/.vst3" "$home/.clap" "$home/.lv2" >"$scratch/run.log" 2>&1 ||
         fail "$what: $mode failed: $(cat "$scratch/run.log")"
     for f in "${formats[@]}"; do
-        state="$(bundle_state "$f" "$home/${ext[$f]}/$(bundle_name "$f")")"
+        state="$(engine_bundle_state "$f" "$home/${ext[$f]}/$(disk_bundle_name "$f")")"
         [[ "$state" == "$want" ]] || fail "$what: after $mode the $f bundle is $state, want $want"
-        [[ -z "$(leftovers "$home/${ext[$f]}")" ]] || fail "$what: $mode left $(leftovers "$home/${ext[$f]}")"
+        [[ -z "$(disk_leftovers "$home/${ext[$f]}")" ]] || fail "$what: $mode left $(disk_leftovers "$home/${ext[$f]}")"
     done
     echo "$what: $mode succeeded, bundles $want"
     runs=$((runs + 1))

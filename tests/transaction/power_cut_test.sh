@@ -7,14 +7,16 @@
 # the same for an uninstall: the bundle stays gone. Each format on its own.
 # Needs root and loop devices; skips (77) without them.
 # Usage: power_cut_test.sh <ot_power_cut>
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/strace.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 cut="${1:?ot_power_cut}"
 
-require_strace # the control needs it
+strace_require # the control needs it
 
-mount_image 256M
+engine_mount_image 256M
 
-make_refs
+engine_make_refs
 home="$mnt/home"
 
 # One format at a time, the cut right after its step: a later format's
@@ -26,11 +28,11 @@ step_then_cut()
     shift 2
     local run=("$tool" engine "$mode")
     # shellcheck disable=SC2206
-    run+=($(only "$f" "$home/${ext[$f]}"))
+    run+=($(engine_only "$f" "$home/${ext[$f]}"))
     ((${#@})) && run=(strace -qq -o "$scratch/strace.log" "$@" -- "${run[@]}")
     "${run[@]}" >"$scratch/run.log" 2>&1 || fail "$mode of $f failed: $(cat "$scratch/run.log")"
     "$cut" "$mnt" || fail "the power cut failed"
-    remount
+    engine_remount
 }
 
 # The format's bundle is in the state wanted, and the recovery leaves no
@@ -38,11 +40,11 @@ step_then_cut()
 expect_after_cut()
 {
     local f="$1" want="$2" what="$3" state
-    state="$(bundle_state "$f" "$home/${ext[$f]}/$(bundle_name "$f")")"
+    state="$(engine_bundle_state "$f" "$home/${ext[$f]}/$(disk_bundle_name "$f")")"
     [[ "$state" == "$want" ]] || fail "$what: after the power cut the $f bundle is $state, want $want"
     # shellcheck disable=SC2046
-    "$tool" engine recover $(only "$f" "$home/${ext[$f]}") >/dev/null || fail "$what: the recovery failed"
-    [[ -z "$(leftovers "$home/${ext[$f]}")" ]] || fail "$what: staging in ${ext[$f]} after the recovery"
+    "$tool" engine recover $(engine_only "$f" "$home/${ext[$f]}") >/dev/null || fail "$what: the recovery failed"
+    [[ -z "$(disk_leftovers "$home/${ext[$f]}")" ]] || fail "$what: staging in ${ext[$f]} after the recovery"
 }
 
 # Control, for each format and both modes: the same step with the syncs of
@@ -52,10 +54,10 @@ expect_after_cut()
 for f in "${formats[@]}"; do
     folder="$home/${ext[$f]}"
     for mode in install uninstall; do
-        reset_folder "$f" "$folder"
+        engine_reset_folder "$f" "$folder"
         sync
         step_then_cut "$mode" "$f" -e trace=fsync -P "$folder" -e inject=fsync:retval=0
-        state="$(bundle_state "$f" "$folder/$(bundle_name "$f")")"
+        state="$(engine_bundle_state "$f" "$folder/$(disk_bundle_name "$f")")"
         [[ "$state" == old ]] || fail "control: the $mode of $f without its folder's syncs left $state after the cut, want old"
     done
 done
@@ -69,7 +71,7 @@ for round in 1 2 3; do
     hint=()
     ((round == 2)) && hint=(-e trace=sync_file_range -e inject=sync_file_range:retval=0)
     for f in "${formats[@]}"; do
-        reset_folder "$f" "$home/${ext[$f]}"
+        engine_reset_folder "$f" "$home/${ext[$f]}"
         sync
         step_then_cut install "$f" "${hint[@]}"
         expect_after_cut "$f" new "round $round, install"

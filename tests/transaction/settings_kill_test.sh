@@ -12,9 +12,10 @@
 # The folder also holds what earlier versions left when killed
 # ("PluginManagerSettings_temp<hex>.txt"), which a start removes, and files
 # of other programs, some named much like ours, which stay.
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/strace.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 
-require_strace
+strace_require
 
 home="$scratch/home"
 folder="$home/Music/Orvane Tessik"
@@ -82,7 +83,7 @@ sweep()
             extra=(-e "trace=$call,openat" -e "inject=openat:error=EOPNOTSUPP:when=$tmpfile_at")
         fi
         reset_home
-        total="$(HOME="$home" count_calls "$call" "${extra[@]}" -- "$tool" settings)"
+        total="$(HOME="$home" engine_count_calls "$call" "${extra[@]}" -- "$tool" settings)"
         seen[$pass.$call]="$total"
         if [[ "$pass" == named ]]; then
             grep -q 'O_TMPFILE.*EOPNOTSUPP (Operation not supported) (INJECTED)' "$scratch/count.log" ||
@@ -138,7 +139,7 @@ fail_sweep()
         extra=()
         [[ "$pass" == named ]] && extra=(-e "trace=$call,openat" -e "inject=openat:error=EOPNOTSUPP:when=$tmpfile_at")
         reset_home
-        total="$(HOME="$home" count_calls "$call" "${extra[@]}" -- "$tool" settings)"
+        total="$(HOME="$home" engine_count_calls "$call" "${extra[@]}" -- "$tool" settings)"
         for ((n = 1; n <= total; n++)); do
             what="$pass: $call #$n of $total fails with $err"
             reset_home

@@ -7,12 +7,13 @@
 # could not see the fault it guards against.
 # Needs root and loop devices; skips (77) without them.
 # Usage: settings_power_cut_test.sh <ot_power_cut>
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/strace.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 cut="${1:?ot_power_cut}"
 
-require_strace # the control needs it
+strace_require # the control needs it
 
-mount_image 64M
+engine_mount_image 64M
 
 home="$mnt/home"
 folder="$home/Music/Orvane Tessik"
@@ -36,7 +37,7 @@ sync
 settings strace -qq -o "$scratch/control.log" -e trace=fsync -P "$folder" -e inject=fsync:retval=0
 grep -q 'INJECTED' "$scratch/control.log" || fail "control: no sync of the folder was suppressed"
 "$cut" "$mnt" || fail "the power cut failed"
-remount
+engine_remount
 [[ ! -e "$file" ]] || fail "control: without the folder's sync the file survived the cut; the test cannot see that fault"
 echo "control: without the folder's sync the cut loses the file"
 
@@ -45,7 +46,7 @@ for round in 1 2 3; do
     sync
     settings
     "$cut" "$mnt" || fail "the power cut failed"
-    remount
+    engine_remount
     [[ -e "$file" ]] || fail "round $round: the file is gone after the power cut"
     cmp -s "$file" "$scratch/reference.txt" || fail "round $round: the file is incomplete after the power cut"
     [[ "$(others)" == "Other installer settings.txt" ]] ||

@@ -6,7 +6,9 @@
 # Once the other instance is gone, the same click installs (green).
 # Usage: stuck_instance_test.sh /path/to/ot_installer
 EXE="$1"
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" e2e
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/gui.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/e2e.sh"
 
 command -v python3 >/dev/null || skip "python3 is not installed"
 
@@ -20,34 +22,35 @@ open(sys.argv[2], "w").close()
 time.sleep(600)' "$1" "$2" &
 }
 e2e_home
+shot="$GUI_HOME/shot.png"
 declare -A before=()
 holders=()
 for fmt in VST3 CLAP LV2; do
     folder="$GUI_HOME/${folder_of[$fmt]}"
     mkdir -p "$folder"
-    make_old_bundle "$folder" "$fmt"
-    before[$fmt]="$(tree_sig "$folder")"
+    disk_make_old_bundle "$folder" "$fmt"
+    before[$fmt]="$(disk_tree_sig "$folder")"
     hold_lock "$folder" "$GUI_HOME/held.$fmt"
     holders+=($!)
     undo+=("kill -CONT $! ; kill $!")
 done
 for fmt in VST3 CLAP LV2; do
-    gui_until 5 test -e "$GUI_HOME/held.$fmt" || fail "no lock taken on the $fmt folder"
+    common_until 5 test -e "$GUI_HOME/held.$fmt" || fail "no lock taken on the $fmt folder"
     rm "$GUI_HOME/held.$fmt"
 done
 for pid in "${holders[@]}"; do
     kill -STOP "$pid" || fail "no lock holder $pid"
 done
 
-e2e_launch
-select_only VST3 CLAP LV2
-wait_card_gone
+win="$(e2e_launch "$EXE")"
+e2e_select_only "$win" VST3 CLAP LV2
+e2e_wait_card_gone "$win"
 start="$(date +%s%N)"
-press INSTALL
+e2e_press "$win" INSTALL
 colour=none
 while (($(date +%s%N) - start < 10000000000)); do
-    snap
-    colour="$(card_colour)"
+    e2e_snap "$win" "$shot"
+    colour="$(e2e_card_colour "$shot")"
     [[ "$colour" != none ]] && break
     sleep 0.1
 done
@@ -57,7 +60,7 @@ echo "held by a stopped instance: amber card after ${took_ms} ms"
 
 for fmt in VST3 CLAP LV2; do
     folder="$GUI_HOME/${folder_of[$fmt]}"
-    [[ "$(tree_sig "$folder")" == "${before[$fmt]}" ]] || fail "$fmt folder changed while another instance held it"
+    [[ "$(disk_tree_sig "$folder")" == "${before[$fmt]}" ]] || fail "$fmt folder changed while another instance held it"
 done
 
 for pid in "${holders[@]}"; do
@@ -65,7 +68,7 @@ for pid in "${holders[@]}"; do
     kill "$pid"
     wait "$pid" 2>/dev/null || true
 done
-select_only VST3 CLAP LV2
-card="$(run_install)"
+e2e_select_only "$win" VST3 CLAP LV2
+card="$(e2e_run_install "$win")"
 [[ "$card" == green ]] || fail "once the other instance is gone: $card card, want green"
 echo "once the other instance is gone: green card"

@@ -8,10 +8,12 @@
 # is stopped (strace delivers SIGSTOP) at its first sync, which lies inside
 # its first locked step; the second starts then, and the first goes on only
 # once the second's own trace shows it finding that lock taken.
-source "$(dirname "${BASH_SOURCE[0]}")/../lib.sh" engine
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/strace.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 
-require_strace
-make_refs
+strace_require
+engine_make_refs
 home="$scratch/home"
 pairs="${1:-20}"
 folders=("$home/.vst3" "$home/.clap" "$home/.lv2")
@@ -21,13 +23,13 @@ tracee() { pgrep -P "$1" | head -1; }
 
 for ((i = 1; i <= pairs; i++)); do
     if ((i % 2)); then
-        for f in "${formats[@]}"; do reset_folder "$f" "$home/${ext[$f]}"; done
+        for f in "${formats[@]}"; do engine_reset_folder "$f" "$home/${ext[$f]}"; done
     fi
     rm -f "$scratch/a.trace" "$scratch/b.trace"
     strace -qq -o "$scratch/a.trace" -e trace=flock,fsync,close -e inject=fsync:signal=SIGSTOP:when=1 \
         "$tool" engine install "${folders[@]}" >"$scratch/a.log" 2>&1 &
     a=$!
-    gui_until 60 grep -q 'stopped by SIGSTOP' "$scratch/a.trace" 2>/dev/null ||
+    common_until 60 grep -q 'stopped by SIGSTOP' "$scratch/a.trace" 2>/dev/null ||
         fail "pair $i: the first instance never reached its first sync: $(tail -5 "$scratch/a.trace" 2>/dev/null)"
     # Held with its lock taken: a flock that succeeded, and no close since.
     held="$(awk '/^flock\(.*= 0$/ { split($0, f, /[(,]/); fd = f[2] }
@@ -38,15 +40,15 @@ for ((i = 1; i <= pairs; i++)); do
     strace -qq -o "$scratch/b.trace" -e trace=flock "$tool" engine install "${folders[@]}" >"$scratch/b.log" 2>&1 &
     b=$!
     seen=0
-    gui_until 60 grep -q '^flock(.*EAGAIN' "$scratch/b.trace" 2>/dev/null && seen=1
+    common_until 60 grep -q '^flock(.*EAGAIN' "$scratch/b.trace" 2>/dev/null && seen=1
     kill -CONT "$(tracee "$a")" 2>/dev/null
     ((seen)) || fail "pair $i: the second instance never found the lock taken: $(cat "$scratch/b.trace" "$scratch/b.log")"
     wait "$a" || fail "pair $i: the first instance failed: $(cat "$scratch/a.log")"
     wait "$b" || fail "pair $i: the second instance failed: $(cat "$scratch/b.log")"
     for f in "${formats[@]}"; do
-        state="$(bundle_state "$f" "$home/${ext[$f]}/$(bundle_name "$f")")"
+        state="$(engine_bundle_state "$f" "$home/${ext[$f]}/$(disk_bundle_name "$f")")"
         [[ "$state" == new ]] || fail "pair $i: $f bundle is $state"
-        [[ -z "$(leftovers "$home/${ext[$f]}")" ]] || fail "pair $i: staging left in ${ext[$f]}"
+        [[ -z "$(disk_leftovers "$home/${ext[$f]}")" ]] || fail "pair $i: staging left in ${ext[$f]}"
     done
 done
 echo "two instances: $pairs pairs, each overlapping (the second waited on the first's lock), all succeeded"

@@ -17,7 +17,7 @@ if (($# < 4)); then
 fi
 : "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
 source "$OT_PRODUCT_ENV"
-source "$(dirname "${BASH_SOURCE[0]}")/../../lib.sh" --functions
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/hosts.sh"
 hosts="$1" vst3_dir="$2" clap_dir="$3" lv2_dir="$4"
 shift 4
 runner=("$@")
@@ -28,11 +28,11 @@ lv2_uri_re="${OT_LV2_URI//./\\.}"
 failures=0
 
 
-check "VST3 bare host" "^VST3\|$name\|$vendor\|audio 2:2\|peak [0-9.]+\$" \
+hosts_check "VST3 bare host" "^VST3\|$name\|$vendor\|audio 2:2\|peak [0-9.]+\$" \
     "${runner[@]}" "$hosts/vst3_bare_host" "$vst3_dir/$name.vst3"
-check "CLAP bare host" "^CLAP\|$name\|[^|]+\|audio 2:2\|peak [0-9.]+\$" \
+hosts_check "CLAP bare host" "^CLAP\|$name\|[^|]+\|audio 2:2\|peak [0-9.]+\$" \
     "${runner[@]}" "$hosts/clap_bare_host" "$clap_dir/$name.clap"
-check "LV2 bare host" "^LV2\|$lv2_uri_re\|ports [0-9]+\|audio 2:2\|peak [0-9.]+\$" \
+hosts_check "LV2 bare host" "^LV2\|$lv2_uri_re\|ports [0-9]+\|audio 2:2\|peak [0-9.]+\$" \
     "${runner[@]}" "$hosts/lv2_bare_host" "$lv2_dir/$name.lv2" "$OT_LV2_URI"
 
 if ((failures > 0)); then
