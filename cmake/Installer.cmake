@@ -52,3 +52,9 @@ target_link_libraries(ot_installer PRIVATE ot_installer_lib)
 # Keep Xlib's macros out of every file but those that speak X11.
 list(FILTER OT_PLATFORM_X11 INCLUDE REGEX "\\.cpp$")
 set_source_files_properties(${OT_PLATFORM_X11} PROPERTIES COMPILE_DEFINITIONS JUCE_GUI_BASICS_INCLUDE_XHEADERS=1)
+
+# The sanitizer build: each program that links the views keeps the X11
+# extension library loaded until exit, for the leak checker.
+if(OT_SANITIZE)
+    target_sources(ot_installer_lib INTERFACE "${CMAKE_SOURCE_DIR}/src/platform/x11/SanitizerKeptLibraries.cpp")
+endif()
