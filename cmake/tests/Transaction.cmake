@@ -49,6 +49,9 @@ if(NOT OT_SANITIZE)
 endif()
 ot_add_test(transaction.overlay LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/overlay_test.sh")
+# Which sync a FUSE destination gets: every file on its own.
+ot_add_test(transaction.fuse_sync LABEL transaction TIMEOUT 120 ENVIRONMENT ${ot_tx_env}
+    COMMAND "${ot_tx}/fuse_sync_test.sh")
 ot_add_test(transaction.other_users LABEL transaction TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/other_users_test.sh")
 # Through the real window: one window at a time.
