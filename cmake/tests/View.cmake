@@ -22,6 +22,8 @@ set_source_files_properties(tests/view/X11ConnectionTests.cpp PROPERTIES COMPILE
 target_include_directories(ot_view_tests PRIVATE tests/common tests/core)
 target_link_libraries(ot_view_tests PRIVATE ot_installer_lib GTest::gtest X11::X11)
 
+# Each test on an X server of its own, so that they can run side by side.
+set_target_properties(ot_view_tests PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/tests/lib/own_display.sh")
 gtest_discover_tests(ot_view_tests
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS view ENVIRONMENT "OT_PRODUCT_ENV=${OT_PRODUCT_ENV}"
