@@ -16,16 +16,15 @@ TEST_F (SettingsDebris, OnlyOurTemporaryNamesGo)
     const auto named = [&folder] (const std::string& tail)
     { return folder.getChildFile (juce::String::fromUTF8 ((".PluginManagerSettings.txt.new-" + tail).c_str())); };
     const std::string ours[] = { "Ab12Cd", "zzzzzz", "000000", "AZaz09" };
-    const std::string foreign[] = { "Ab12C!", "ab cd1", "ab.cd1", "ab-cd1", "ab_cd1", "\xc3\xa9rest",
-                                    "Ab12C~", "Ab12Cd~", "Ab12C" };
+    const std::string foreign[] = { "Ab12C!",       "ab cd1", "ab.cd1",  "ab-cd1", "ab_cd1",
+                                    "\xc3\xa9rest", "Ab12C~", "Ab12Cd~", "Ab12C" };
 
     for (const auto& tail : ours)
         ASSERT_TRUE (named (tail).replaceWithText ("half a file")) << tail;
     for (const auto& tail : foreign)
         ASSERT_TRUE (named (tail).replaceWithText ("theirs")) << tail;
 
-    settings::Folders folders { home.getChildFile (".vst3"), home.getChildFile (".clap"),
-                                home.getChildFile (".lv2") };
+    settings::Folders folders { home.getChildFile (".vst3"), home.getChildFile (".clap"), home.getChildFile (".lv2") };
     settings::resolve (folder, folders);
 
     int checked = 0;

@@ -25,7 +25,7 @@ for entry in "${cases[@]}"; do
     IFS='|' read -r where want_whole want_each <<< "$entry"
     folder="$scratch/$where/.vst3"
     # shellcheck disable=SC2046
-    strace -qq -f -y -o "$scratch/trace.$where" -e trace=fsync,fdatasync,syncfs \
+    strace -qq -y -o "$scratch/trace.$where" -e trace=fsync,fdatasync,syncfs \
         "$tool" engine install $(engine_only vst3 "$folder") >"$scratch/run.log" 2>&1 ||
         fail "$where: install failed: $(cat "$scratch/run.log")"
     bundle="$folder/$(disk_bundle_name vst3)"

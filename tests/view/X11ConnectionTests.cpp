@@ -1,6 +1,7 @@
-#include "platform/x11/X11Connection.h"
-
+// GoogleTest before the X headers, whose macros (None, Bool) break its own.
 #include <gtest/gtest.h>
+
+#include "platform/x11/X11Connection.h"
 
 #include <atomic>
 #include <thread>
