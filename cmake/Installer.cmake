@@ -34,6 +34,8 @@ set(OT_PLATFORM_X11        # the only files that speak Xlib, all through X11Conn
     src/platform/x11/X11Monitors.h
     src/platform/x11/X11SizeHints.cpp
     src/platform/x11/X11SizeHints.h
+    src/platform/x11/X11WindowCreation.cpp
+    src/platform/x11/X11WindowCreation.h
     src/platform/x11/X11WindowProperties.cpp
     src/platform/x11/X11WindowProperties.h)
 set(OT_PLATFORM_ACCESS     # the view for screen readers

@@ -4,9 +4,15 @@
 enable_testing()
 find_package(GTest REQUIRED)
 
-# ot_add_test(<name> LABEL <family> [TIMEOUT s] [SERIAL] [ENVIRONMENT v=x ...] COMMAND ...)
+# The suite runs in parallel (test.sh: ctest -j, one job per core). Every
+# GUI test works on an X server of its own (tests/lib/gui.sh), so a display
+# is never a reason to run alone. What tests really share takes a named
+# lock (LOCKS): orca (`orca --replace` kills every orca of the user), loop
+# (loop-mounted images), build (the machine's build lock and a second build
+# tree). SERIAL is for tests that use the whole machine themselves.
+# ot_add_test(<name> LABEL <family> [TIMEOUT s] [SERIAL] [LOCKS lock...] [ENVIRONMENT v=x ...] COMMAND ...)
 function(ot_add_test name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "SERIAL" "LABEL;TIMEOUT;WORKING_DIRECTORY" "ENVIRONMENT;COMMAND")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "SERIAL" "LABEL;TIMEOUT;WORKING_DIRECTORY" "LOCKS;ENVIRONMENT;COMMAND")
     if(NOT arg_WORKING_DIRECTORY)
         set(arg_WORKING_DIRECTORY "${CMAKE_BINARY_DIR}")
     endif()
@@ -21,6 +27,9 @@ function(ot_add_test name)
         ENVIRONMENT "OT_PRODUCT_ENV=${OT_PRODUCT_ENV};${arg_ENVIRONMENT}")
     if(arg_SERIAL)
         set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
+    if(arg_LOCKS)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${arg_LOCKS}")
     endif()
 endfunction()
 

@@ -8,6 +8,7 @@ add_executable(ot_core_tests
     tests/core/InstallEngineTests.cpp
     tests/core/PlacementTests.cpp
     tests/core/RunControllerTests.cpp
+    tests/core/SettingsDebrisTests.cpp
     tests/core/SettingsTests.cpp
     tests/core/TextBoundariesTests.cpp
     tests/core/TransactionTests.cpp)

@@ -1,6 +1,6 @@
 # End-to-end: the real executable under X, driven with the pointer and the
 # keyboard in a fresh HOME, read back from screenshots (OCR for texts), from
-# the disk and through real plug-in hosts. One window at a time: serial.
+# the disk and through real plug-in hosts. Each on an X server of its own.
 set(ot_e2e "${CMAKE_SOURCE_DIR}/tests/e2e")
 
 set(ot_e2e_env "OT_INSTALL_TOOL=$<TARGET_FILE:ot_install_tool>")
@@ -8,34 +8,34 @@ if(TARGET ot_vst3_host AND TARGET ot_lv2_host)
     list(APPEND ot_e2e_env "OT_VST3_HOST=$<TARGET_FILE:ot_vst3_host>" "OT_LV2_HOST=$<TARGET_FILE:ot_lv2_host>")
 endif()
 
-ot_add_test(e2e.flow LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+ot_add_test(e2e.flow LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/flow_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}/tests/hosts/check_hosts.sh")
 
 # The bundles installed through the window equal the archives byte for byte.
-ot_add_test(e2e.bytes LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+ot_add_test(e2e.bytes LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/bytes_test.sh" "$<TARGET_FILE:ot_installer>" "${OT_PAYLOAD_ARCHIVE_DIR}")
 
 # Keyboard alone: install, uninstall, panels, the focus ring.
-ot_add_test(e2e.keyboard LABEL e2e TIMEOUT 480 SERIAL ENVIRONMENT ${ot_e2e_env}
+ot_add_test(e2e.keyboard LABEL e2e TIMEOUT 480 ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/keyboard_test.sh" "$<TARGET_FILE:ot_installer>" "${OT_PAYLOAD_ARCHIVE_DIR}")
 
 # Screen readers: the window over the accessibility bus.
-ot_add_test(e2e.access LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+ot_add_test(e2e.access LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/access_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}")
-ot_add_test(e2e.access.hidden LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+ot_add_test(e2e.access.hidden LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/access_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}" hidden)
 # A real screen reader (orca) by keys; skipped where orca is not installed.
-ot_add_test(e2e.access.orca LABEL e2e TIMEOUT 180 SERIAL ENVIRONMENT ${ot_e2e_env}
+ot_add_test(e2e.access.orca LABEL e2e TIMEOUT 180 LOCKS orca ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/orca_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}")
 
 foreach(name panels resize hints)
-    ot_add_test(e2e.${name} LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+    ot_add_test(e2e.${name} LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
         COMMAND "${ot_e2e}/${name}_test.sh" "$<TARGET_FILE:ot_installer>")
 endforeach()
 
 # Installs that fail, one case per test; the payload archives only size the
 # full disk. Cases that need root (immutable flag, tmpfs mount) skip without it.
 foreach(fault immutable folder_is_file disk_full first_fails last_fails uninstall_absent)
-    ot_add_test(e2e.fault.${fault} LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+    ot_add_test(e2e.fault.${fault} LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
         COMMAND "${ot_e2e}/fault_test.sh" "$<TARGET_FILE:ot_installer>" ${fault} "${OT_PAYLOAD_ARCHIVE_DIR}")
 endforeach()

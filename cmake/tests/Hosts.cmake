@@ -60,14 +60,16 @@ set(ot_host_env "OT_VST3_HOST=$<TARGET_FILE:ot_vst3_host>" "OT_LV2_HOST=$<TARGET
     "OT_BARE_HOST_DIR=${ot_hosts_dir}")
 
 # The archives unpacked by Info-ZIP, as a user would.
+# The hosts and the view, each on an X server of its own.
+set(ot_own_display "${CMAKE_SOURCE_DIR}/tests/lib/own_display.sh")
 ot_add_test(payload.hosts LABEL hosts ENVIRONMENT ${ot_host_env}
-    COMMAND "${CMAKE_SOURCE_DIR}/tests/payload/hosts_test.sh" "${OT_PAYLOAD_ARCHIVE_DIR}" "${ot_hosts}/check_hosts.sh")
+    COMMAND "${ot_own_display}" "${CMAKE_SOURCE_DIR}/tests/payload/hosts_test.sh" "${OT_PAYLOAD_ARCHIVE_DIR}" "${ot_hosts}/check_hosts.sh")
 
 # Installed into a fresh HOME, once through the engine and once through the
 # view's buttons.
 foreach(way engine view)
     ot_add_test(install.hosts.${way} LABEL hosts ENVIRONMENT ${ot_host_env}
-        COMMAND "${ot_hosts}/install_then_check_hosts.sh"
+        COMMAND "${ot_own_display}" "${ot_hosts}/install_then_check_hosts.sh"
                 "$<TARGET_FILE:ot_install_tool>" "${ot_hosts}/check_hosts.sh" ${way})
 endforeach()
 

@@ -30,5 +30,5 @@ ot_add_test(payload.moduleinfo LABEL payload
 # (about 15 MB and 434 files each) in a second tree, and installed through
 # its window: byte for byte, and a long run that the window stays alive
 # through and can be closed in.
-ot_add_test(payload.scale LABEL payload TIMEOUT 1200 SERIAL ENVIRONMENT "OT_INSTALL_TOOL=$<TARGET_FILE:ot_install_tool>"
+ot_add_test(payload.scale LABEL payload TIMEOUT 1200 LOCKS build ENVIRONMENT "OT_INSTALL_TOOL=$<TARGET_FILE:ot_install_tool>"
     COMMAND "${ot_payload_tests}/scale_test.sh" "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/scale")

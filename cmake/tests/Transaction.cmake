@@ -27,9 +27,9 @@ if(NOT OT_SANITIZE)
     ot_add_test(transaction.error_sweep.vst3 LABEL transaction TIMEOUT 900 ENVIRONMENT ${ot_tx_env}
         COMMAND "${ot_tx}/error_sweep_test.sh" vst3 3)
 endif()
-ot_add_test(transaction.power_cut LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
+ot_add_test(transaction.power_cut LABEL transaction TIMEOUT 300 LOCKS loop ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>")
-ot_add_test(transaction.bind_mount LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
+ot_add_test(transaction.bind_mount LABEL transaction TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
     "OT_NO_MOUNT_ROOT=$<TARGET_FILE:ot_no_mount_root>"
     COMMAND "${ot_tx}/bind_mount_test.sh")
 ot_add_test(transaction.two_instances LABEL transaction TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
@@ -43,16 +43,19 @@ ot_add_test(transaction.late_change LABEL transaction TIMEOUT 120 ENVIRONMENT ${
 # a FUSE file system. The mounts and other users need root (skipped without).
 if(NOT OT_SANITIZE)
     foreach(fs bindfs overlay)
-        ot_add_test(transaction.kill_sweep.${fs} LABEL transaction TIMEOUT 600 SERIAL ENVIRONMENT ${ot_tx_env}
+        ot_add_test(transaction.kill_sweep.${fs} LABEL transaction TIMEOUT 600 ENVIRONMENT ${ot_tx_env}
             COMMAND "${ot_tx}/kill_sweep_test.sh" --fs ${fs} vst3)
     endforeach()
 endif()
-ot_add_test(transaction.overlay LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
+ot_add_test(transaction.overlay LABEL transaction TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/overlay_test.sh")
+# Which sync a FUSE destination gets: every file on its own.
+ot_add_test(transaction.fuse_sync LABEL transaction TIMEOUT 120 ENVIRONMENT ${ot_tx_env}
+    COMMAND "${ot_tx}/fuse_sync_test.sh")
 ot_add_test(transaction.other_users LABEL transaction TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/other_users_test.sh")
-# Through the real window: one window at a time.
-ot_add_test(transaction.stuck_instance LABEL transaction TIMEOUT 120 SERIAL ENVIRONMENT ${ot_tx_env}
+# Through the real window, on an X server of its own.
+ot_add_test(transaction.stuck_instance LABEL transaction TIMEOUT 120 ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/stuck_instance_test.sh" "$<TARGET_FILE:ot_installer>")
 # The settings file's write under kills and a power cut. Label transaction:
 # slower than the core suite, and it mounts an image.
@@ -60,5 +63,5 @@ if(NOT OT_SANITIZE)
     ot_add_test(transaction.settings_kill LABEL transaction TIMEOUT 600 ENVIRONMENT ${ot_tx_env}
         COMMAND "${ot_tx}/settings_kill_test.sh")
 endif()
-ot_add_test(transaction.settings_power_cut LABEL transaction TIMEOUT 300 SERIAL ENVIRONMENT ${ot_tx_env}
+ot_add_test(transaction.settings_power_cut LABEL transaction TIMEOUT 300 LOCKS loop ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/settings_power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>")

@@ -3,6 +3,7 @@
 #include "view/MainComponent.h"
 #include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11SizeHints.h"
+#include "platform/x11/X11WindowCreation.h"
 #include "platform/x11/X11WindowProperties.h"
 #include "core/viewmodel/WindowPlacement.h"
 
@@ -19,10 +20,14 @@ MainWindow::MainWindow (const juce::String& name, const juce::String& startupId)
     setContentOwned (new MainComponent(), true);
     setResizable (true, true);
     getConstrainer()->setFixedAspectRatio (1.0);
-    // Placed before the native window exists, so that it is made where it
-    // opens: no other position was ever asked for, and none can come back.
+    // Placed before the native window exists, and the window made there
+    // (the framework would make it at 0,0, 1 by 1, then move it): no other
+    // position was ever asked for or held, and none can come back.
     placeOnDesktop();
-    addToDesktop();
+    {
+        const ot::x11::CreatedAt createdAt (placement);
+        addToDesktop();
+    }
     connectionPump = std::make_unique<ot::x11::ConnectionPump> (*this);
 
     if (auto* peer = getPeer())

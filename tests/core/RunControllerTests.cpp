@@ -30,6 +30,24 @@ namespace
         }
     };
 
+    // Waits up to ms for a condition: a fault fails the test instead of
+    // hanging it.
+    template <typename Condition>
+    bool within (int ms, Condition&& holds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+
+        while (! holds())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return true;
+    }
+
     // Holds a folder's lock from a descriptor of its own, as another
     // instance would.
     struct OtherInstance
@@ -183,11 +201,35 @@ TEST_F (RunControllerTest, RunsOnItsWorkerAndStopsWhenItGoes)
                                          },
                                          {},
                                          {} }));
-        while (reports < 5)
-            std::this_thread::yield();
+        ASSERT_TRUE (within (30000, [&] { return reports >= 5; })) << "the run never reported";
     }
     EXPECT_LT (reports.load(), 1000) << "the run went on after its controller went";
     EXPECT_EQ (snapshot (cut), before);
+}
+
+//==============================================================================
+// The end of a run on the worker is told once, and only once the controller
+// says it has stopped (a listener that starts the next run from there must
+// not be refused).
+TEST_F (RunControllerTest, TellsTheEndOnceAfterItHasStopped)
+{
+    RunController controller;
+    std::atomic<int> told { 0 }, toldWhileRunning { 0 };
+
+    ASSERT_TRUE (controller.start ({ step (home.getChildFile ("first"), 1) }, Mode::install,
+                                   { {},
+                                     {},
+                                     [&] (const std::vector<juce::Result>&)
+                                     {
+                                         ++told;
+                                         if (controller.isRunning())
+                                             ++toldWhileRunning;
+                                     } }));
+    ASSERT_TRUE (controller.waitForEnd (30000));
+
+    EXPECT_EQ (told.load(), 1) << "the end was told more than once";
+    EXPECT_EQ (toldWhileRunning.load(), 0) << "the end was told while the controller still said it ran";
+    EXPECT_FALSE (controller.isRunning());
 }
 
 //==============================================================================

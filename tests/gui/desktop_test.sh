@@ -83,7 +83,17 @@ properties)
     coverage="$(convert "$art" -alpha extract -format '%[fx:mean]' info:)"
     awk -v want="$coverage" '{ d = $2 - want; if (d < -0.03 || d > 0.03) { print "size " $1 ": coverage " $2 ", the art " want; bad = 1 } }
         END { exit bad }' "$GUI_STATE/icon" || fail "the icon is not the art"
-    echo "properties: name, ping, startup, icon ($sizes) ok"
+
+    # A message that fills its last 20-byte piece: its closing zero byte
+    # comes in a piece of its own, and without it no listener ends it.
+    stop_last
+    id='desktop-test-twenty-bytes_TIME77777777777777777'
+    want="remove: ID=\"$id\""
+    ((${#want} == 60)) || fail "the message is ${#want} bytes, want a multiple of 20"
+    start_with "DESKTOP_STARTUP_ID=$id" >/dev/null
+    common_until 20 grep -qxF "$want" "$GUI_STATE/startup" || fail "no '$want' in: $(cat "$GUI_STATE/startup")"
+    [[ "$(grep -c '^remove:' "$GUI_STATE/startup")" == 2 ]] || fail "messages: $(cat "$GUI_STATE/startup")"
+    echo "properties: name, ping, startup (49 and 60 bytes), icon ($sizes) ok"
     ;;
 
 pings)

@@ -118,14 +118,14 @@ e2e_row_selected()
     ((r > 200 && g > 185 && g < 210 && b > 80 && b < 105))
 }
 
-# Waits until every named row shows the given state (after a run the card
-# fades over the middle of the view, but never over the rows' probe points).
+# Waits until every named row shows the given state, once the card is gone.
 # Usage: e2e_expect_rows <w> blue VST3 CLAP
 e2e_expect_rows()
 {
     local w="$1" want="$2" shot="$GUI_STATE/shot.$1.png"
     shift 2
     local fmt got=""
+    e2e_wait_card_gone "$w"
     for _ in $(seq 60); do
         e2e_rest "$w"
         e2e_snap "$w" "$shot"
@@ -153,14 +153,16 @@ e2e_selection_misses()
     done
 }
 
-# Selects exactly the named formats: clicks the rows whose outline says
-# otherwise, then checks every row's outline.
+# Selects exactly the named formats, once the card is gone (it covers part
+# of the CLAP row's outline): clicks the rows whose outline says otherwise,
+# then checks every row's outline.
 # Usage: e2e_select_only <w> VST3 LV2
 e2e_select_only()
 {
     local w="$1" shot="$GUI_STATE/shot.$1.png" misses miss fmt is wanted
     shift
     e2e_rest "$w"
+    e2e_wait_card_gone "$w"
     e2e_snap "$w" "$shot"
     mapfile -t misses < <(e2e_selection_misses "$shot" "$@")
     for miss in "${misses[@]}"; do e2e_press "$w" "${miss%% *}"; done
@@ -220,13 +222,22 @@ e2e_await_card()
     echo "$colour"
 }
 
-# Waits until no card is left in the middle of the view.
+# Waits until no card is left over the view: its disc reads as none, and
+# the square it covers (the middle 180 by 180) is the same in two shots in a
+# row, so that no faint, still fading card lies over the rows' edges. Every
+# helper that reads or clicks the rows waits for this first.
 e2e_wait_card_gone()
 {
-    local shot="$GUI_STATE/shot.$1.png"
+    local shot="$GUI_STATE/shot.$1.png" square="$GUI_STATE/card.$1" last="" now
     for _ in $(seq 120); do
         e2e_snap "$1" "$shot"
-        [[ "$(e2e_card_colour "$shot")" == none ]] && return 0
+        if [[ "$(e2e_card_colour "$shot")" == none ]]; then
+            now="$(convert "$shot" -crop 180x180+210+210 +repage -depth 8 rgb:- | md5sum)"
+            [[ "$now" == "$last" ]] && return 0
+            last="$now"
+        else
+            last=""
+        fi
         sleep 0.25
     done
     fail "the result card did not fade"

@@ -2,11 +2,25 @@
 # A GUI test: the real executable's window on an X display, in a fresh
 # HOME, with every program it started looked after.
 #
+# The suite runs in parallel (ctest -j), so every GUI test follows one rule:
+# it works on an X server of its own, which sourcing this file starts (a
+# private Xvfb; the server picks a free display number itself). An inherited
+# DISPLAY is never used: tests must not share a display, a pointer, the
+# keyboard focus or a window manager. A test that needs a window manager
+# starts its own on its display (gui_start_openbox); one that needs another
+# screen starts another Xvfb (screen_start_xvfb). Only OT_TEST_DISPLAY, set
+# to watch the tests on a display of one's choice, overrides this; test.sh
+# then runs the tests one at a time. What tests share beyond their display
+# takes a ctest RESOURCE_LOCK in cmake/tests/*.cmake (RESOURCE_LOCK orca for
+# every test that starts orca: `orca --replace` kills every orca of the
+# user). In-process GoogleTest suites get the same through
+# tests/lib/own_display.sh.
+#
 # Sourcing it sets up the test: strict mode (set -euo pipefail), a state
-# folder GUI_STATE outside the HOME under test, its own Xvfb when DISPLAY is
-# unset, and an EXIT trap that runs the undo list and then stops everything
-# started here (gui_pids, the programs from gui_start, the Xvfb). Defines the
-# gui_ functions.
+# folder GUI_STATE outside the HOME under test, its own display as above,
+# and an EXIT trap that runs the undo list and then stops everything started
+# here (gui_pids, the programs from gui_start, the Xvfb). Defines the gui_
+# functions.
 [[ -n "${OT_LIB_GUI:-}" ]] && return 0
 OT_LIB_GUI=1
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -188,7 +202,4 @@ GUI_STATE="$(mktemp -d /tmp/ot-gui-state.XXXXXX)"
 undo+=(gui_cleanup)
 trap common_run_undo EXIT
 trap 'exit 130' INT TERM HUP
-if [[ -z "${DISPLAY:-}" ]]; then
-    screen_start_xvfb || exit 1
-    export DISPLAY="$SCREEN_XVFB_DISPLAY"
-fi
+screen_own_display || exit 1

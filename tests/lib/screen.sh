@@ -37,6 +37,23 @@ screen_start_xvfb()
     SCREEN_XVFB_DISPLAY=":$n"
 }
 
+# The display a test works on, as the parallel suite has it: a private Xvfb
+# of the test's own (screen_start_xvfb), whatever DISPLAY said before, so
+# that tests never share a display, a pointer or a window manager. Only
+# OT_TEST_DISPLAY, set to watch the tests on a display of one's choice (one
+# at a time: test.sh then runs them in turn), is used as it is. Exports
+# DISPLAY; SCREEN_XVFB_PID is the server to stop, empty for OT_TEST_DISPLAY.
+screen_own_display()
+{
+    SCREEN_XVFB_PID=""
+    if [[ -n "${OT_TEST_DISPLAY:-}" ]]; then
+        export DISPLAY="$OT_TEST_DISPLAY"
+        return 0
+    fi
+    screen_start_xvfb "$@" || return 1
+    export DISPLAY="$SCREEN_XVFB_DISPLAY"
+}
+
 # A window manager is running when the window named by the root's
 # _NET_SUPPORTING_WM_CHECK exists (a killed one leaves the property behind).
 screen_wm_running()

@@ -168,3 +168,43 @@ fault late-library-partial-table src/platform/LateLibrary.cpp \
     'if (address == nullptr)' \
     'if (address == nullptr && symbol.name == nullptr)' \
     ot_view_tests '^LateLibrary\.'
+
+# Faults that no test caught before: the run's end told twice, a FUSE
+# destination synced as a local disk, X11 spoken without the connection's
+# lock, the hint line deaf to the keyboard, the progress text too early, a
+# foreign file taken for our temporary settings file, and a startup message
+# that fills its last piece sent without its closing zero byte.
+fault run-end-told-twice src/run/RunController.cpp \
+    'auto finished = std::move (callbacks.runFinished);' \
+    'auto finished = callbacks.runFinished;' \
+    ot_core_tests '^RunControllerTest\.TellsTheEndOnceAfterItHasStopped$'
+
+fault fuse-counted-as-local-disk src/core/files/FileOps.cpp \
+    'constexpr std::array<long, 5> wholeSyncs { 0xEF53,' \
+    'constexpr std::array<long, 6> wholeSyncs { 0x65735546, 0xEF53,' \
+    ot_engine_tool '^transaction\.fuse_sync$'
+
+fault x11-without-lock src/platform/x11/X11Connection.h \
+    'const juce::XWindowSystemUtilities::ScopedXLock lock;' \
+    '// no lock' \
+    ot_view_tests '^X11Connection\.OneThreadAtATime$'
+
+fault hint-deaf-to-keyboard src/view/MainComponent.cpp \
+    'return showHint (hint);' \
+    '(void) hint;' \
+    ot_view_tests '^HintLine\.FollowsTheKeyboardFocus$'
+
+fault progress-text-too-early src/view/MainComponent.cpp \
+    'runStartedAt < 500)' \
+    'runStartedAt < 50)' \
+    ot_view_tests '^HintLine\.ShowsTheProgressOfARunAfterHalfASecond$'
+
+fault temporary-name-any-characters src/core/files/DurableWrite.cpp \
+    "if (! ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))" \
+    'if (c == 0 && false)' \
+    ot_core_tests '^SettingsDebris\.OnlyOurTemporaryNamesGo$'
+
+fault startup-message-without-zero src/platform/x11/X11WindowProperties.cpp \
+    'message.getNumBytesAsUTF8() + 1;' \
+    'message.getNumBytesAsUTF8();' \
+    ot_installer '^window\.desktop\.properties$'

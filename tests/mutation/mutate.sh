@@ -11,7 +11,6 @@
 # build-mutation/ (set OT_MUTATION_DIR to move them), reused between runs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-source "$here/tests/lib/screen.sh"
 
 filter="${1:-.}"
 work="${OT_MUTATION_DIR:-$here/build-mutation}"
@@ -45,16 +44,8 @@ mkdir -p "$copy"
 )
 ln -sfn "$here/.deps" "$copy/.deps"
 
-xvfb=""
-cleanup()
-{
-    [[ -n "$xvfb" ]] && kill "$xvfb" 2>/dev/null
-    return 0
-}
-trap cleanup EXIT
-screen_start_xvfb
-xvfb="$SCREEN_XVFB_PID"
-export DISPLAY="$SCREEN_XVFB_DISPLAY"
+# Every GUI test starts an X server of its own (tests/lib/gui.sh).
+unset DISPLAY
 
 # Every target and test that a chosen fault names.
 targets=() tests=()
@@ -77,12 +68,13 @@ build_targets()
     )
 }
 
-# Runs the tests matching a regex; prints ctest's summary line. Succeeds
+# Runs the tests matching a regex, one per core at a time; prints ctest's
+# summary line. Succeeds
 # when they all pass; fails, with status 3, when none ran.
 run_tests()
 {
     local log="$work/ctest.log" status=0
-    (cd "$build" && ctest --output-on-failure -R "$1") > "$log" 2>&1 || status=$?
+    (cd "$build" && ctest --output-on-failure -j "$(nproc)" -R "$1") > "$log" 2>&1 || status=$?
     if grep -q 'No tests were found' "$log"; then
         echo "no test matches $1"
         return 3

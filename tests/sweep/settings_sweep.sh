@@ -60,9 +60,9 @@ mapfile -t cases < <(case_list | grep -E -- "${filter:-.}")
 rm -rf "$keep"
 
 # One display per lane, so that screenshots never catch another instance's
-# window: the one we were given, and private ones for the other lanes.
+# window: private ones (or the one named to watch, for the first lane).
 displays=()
-[[ -n "${DISPLAY:-}" ]] && displays+=("$DISPLAY")
+[[ -n "${OT_TEST_DISPLAY:-}" ]] && displays+=("$OT_TEST_DISPLAY")
 while (( ${#displays[@]} < jobs )); do
     screen_start_xvfb || exit 2
     xvfb_pids+=("$SCREEN_XVFB_PID")

@@ -4,10 +4,11 @@
 # survive; also where statx does not mark mount roots (kernels before 5.8,
 # simulated by a preloaded statx). Through the engine, and once through the view (select all, click
 # INSTALL, with and without Shift), whose card must be the failure one.
-# Needs root (skips with 77); the view part needs a display and is left out
-# without one.
+# Needs root (skips with 77); the view part runs on an X server of its own,
+# and is left out when none starts.
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/screen.sh"
 
 [[ "$(id -u)" == 0 ]] || skip "bind mounts need root"
 engine_make_refs
@@ -67,7 +68,13 @@ hows=(engine)
 # A bind mount of the same file system, on a kernel whose statx does not
 # mark mount roots: only the mount id tells it apart.
 if [[ -n "${OT_NO_MOUNT_ROOT:-}" ]]; then hows+=(no-mount-root); else echo "OT_NO_MOUNT_ROOT unset: the runs without the mount-root attribute are left out"; fi
-if [[ -n "${DISPLAY:-}" ]]; then hows+=(view); else echo "no DISPLAY: the view runs are left out"; fi
+# The view on an X server of its own.
+if screen_own_display; then
+    [[ -n "$SCREEN_XVFB_PID" ]] && undo+=("kill $SCREEN_XVFB_PID")
+    hows+=(view)
+else
+    echo "no X server: the view runs are left out"
+fi
 
 for c in "${cases[@]}"; do
     IFS='|' read -r name f point kind <<<"$c"
