@@ -433,6 +433,20 @@ TEST_F (SettingsFile, HostileFilesAreReadInTimeAndNameOnlyText)
     }
 }
 
+// A value that is not UTF-8 text names no folder, however it was made: a
+// folder would be made under other bytes than the value spells.
+TEST_F (SettingsFile, ValuesThatAreNotTextNameNoFolder)
+{
+    // A surrogate (as the framework's UTF-16 decoder leaves one) and a value
+    // past U+10FFFF: a string keeps both as they are.
+    for (const char* bytes : { "/tmp/a\xed\xa0\x80b", "/tmp/a\xf4\x90\x80\x80" })
+        EXPECT_EQ (ot::paths::folderFromValue (juce::String (juce::CharPointer_UTF8 (bytes))), juce::File()) << bytes;
+
+    // The same folder spelled as text is named.
+    EXPECT_EQ (ot::paths::folderFromValue (juce::String::fromUTF8 ("/tmp/caf\xc3\xa9")).getFullPathName(),
+               juce::String::fromUTF8 ("/tmp/caf\xc3\xa9"));
+}
+
 TEST_F (SettingsFile, LongReferencesAreShortenedForTheReader)
 {
     const juce::String text = "<r VST3_Path=\"/a&#0000000000000047;b&#x0000000041;\" x=\"&#00047;\"/>";
