@@ -358,10 +358,11 @@ TEST_F (SettingsFile, HostileFilesAreReadInTimeAndNameOnlyText)
         juce::MemoryOutputStream out;
         out.writeByte ((char) 0xff);
         out.writeByte ((char) 0xfe);
+        // The texts here are all in the basic plane: a unit a character.
         const auto units = [&out] (const juce::String& t)
         {
-            for (const auto c : std::u16string (t.toUTF16().getAddress(), (size_t) t.toUTF16().length()))
-                out.writeShort ((short) c);
+            for (auto p = t.getCharPointer(); ! p.isEmpty();)
+                out.writeShort ((short) p.getAndAdvance());
         };
         const auto cut = text.indexOfChar ('|');
         units (text.substring (0, cut));
