@@ -425,7 +425,7 @@ TEST_F (SettingsFile, HostileFilesAreReadInTimeAndNameOnlyText)
         // as the bytes the file system holds).
         for (const auto& entry : std::filesystem::recursive_directory_iterator (home.getFullPathName().toStdString()))
         {
-            const auto& name = entry.path().filename().native();
+            const auto name = entry.path().filename().string();
             EXPECT_TRUE (ot::utf8::isWholeText (name.data(), name.size())) << entry.path();
         }
 
