@@ -161,14 +161,43 @@ namespace ot::settings
             return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size);
         }
 
+        // Each copy of the text goes as soon as the next is made: a file may
+        // be 16 MiB.
+        Folders foldersInText (juce::String text)
+        {
+            Folders found;
+            auto plain = xmlguard::readerText (text);
+            text = {};
+
+            if (! plain.has_value())
+                return found;
+
+            const auto root = juce::XmlDocument::parse (*plain);
+            plain.reset();
+
+            if (root == nullptr)
+                return found;
+
+            for (size_t i = 0; i < found.size(); ++i)
+                found[i] = paths::folderFromValue (root->getStringAttribute (formats::rows[i].settingsAttribute));
+
+            return found;
+        }
+
         void read (const juce::File& file, Folders& folders)
         {
-            const auto data = readRegularFile (file);
+            auto data = readRegularFile (file);
 
             if (! data.has_value())
                 return;
 
-            const auto found = foldersInDocument (data->getData(), data->getSize());
+            auto text = decode (data->getData(), data->getSize());
+            data.reset();
+
+            if (! text.has_value())
+                return;
+
+            const auto found = foldersInText (std::move (*text));
 
             for (size_t i = 0; i < folders.size(); ++i)
             {
@@ -247,28 +276,8 @@ namespace ot::settings
 
     Folders foldersInDocument (const void* data, size_t size)
     {
-        Folders found;
         auto text = decode (data, size);
-
-        if (! text.has_value())
-            return found;
-
-        auto plain = xmlguard::readerText (*text);
-        text.reset();
-
-        if (! plain.has_value())
-            return found;
-
-        const auto root = juce::XmlDocument::parse (*plain);
-        plain.reset();
-
-        if (root == nullptr)
-            return found;
-
-        for (size_t i = 0; i < found.size(); ++i)
-            found[i] = paths::folderFromValue (root->getStringAttribute (formats::rows[i].settingsAttribute));
-
-        return found;
+        return text.has_value() ? foldersInText (std::move (*text)) : Folders {};
     }
 
     std::unique_ptr<juce::XmlElement> createDocument (const Folders& folders)
