@@ -193,7 +193,7 @@ hostile)
     for entry in "${cases[@]}"; do
         IFS='|' read -r current areas want <<< "$entry"
         xprop -root -f _NET_CURRENT_DESKTOP 32c -set _NET_CURRENT_DESKTOP "$current"
-        xprop -root -remove _NET_WORKAREA
+        xprop -root -remove _NET_WORKAREA 2>/dev/null
         [[ -n "$areas" ]] && xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$areas"
         xprop -root _NET_CURRENT_DESKTOP | grep -q "= $current\$" || fail "the property did not stick: $(xprop -root _NET_CURRENT_DESKTOP)"
         wid="$(gui_start "$exe")"
