@@ -4,7 +4,9 @@ set(OT_CORE_FILES          # durable writes, renames, locks: the file system's p
     src/core/files/DurableWrite.cpp
     src/core/files/DurableWrite.h
     src/core/files/FileOps.cpp
-    src/core/files/FileOps.h)
+    src/core/files/FileOps.h
+    src/core/files/Utf8.cpp
+    src/core/files/Utf8.h)
 set(OT_CORE_FORMATS        # the product and its three formats
     src/core/formats/Formats.cpp
     src/core/formats/Formats.h

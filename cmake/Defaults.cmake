@@ -18,6 +18,18 @@ endif()
 # plug-ins and their hosts stay plain: hosts load them without the runtime.
 option(OT_SANITIZE "Build the installer and its tests with ASan and UBSan" OFF)
 
+# OT_FUZZ=ON (with clang) builds only the core library and the fuzz targets
+# of tests/fuzz, everything instrumented for libFuzzer with ASan and UBSan
+# (see cmake/Fuzz.cmake).
+option(OT_FUZZ "Build the libFuzzer targets (clang) instead of the program" OFF)
+if(OT_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "OT_FUZZ needs clang: configure with CC=clang CXX=clang++")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer -g)
+endif()
+
 # OT_RELEASE=ON is the build scripts/release.sh makes in a Debian 11 root:
 # the installer and its payload only (no tests, no benchmarks), linked so
 # that they need nothing but glibc at load time (see cmake/Release.cmake).

@@ -11,7 +11,7 @@
 #   - relocations resolved at load time and then made read-only;
 #   - a stack that is never executable.
 #
-# The sanitizer build leaves out the checked functions: ASan intercepts
+# The sanitizer and fuzz builds leave out the checked functions: ASan intercepts
 # memcpy, strcpy and the like to check their ranges, and calls turned into
 # __memcpy_chk and friends would pass by its interceptors unchecked.
 
@@ -20,7 +20,7 @@ set(ot_hardening_compile_options
     -fstack-clash-protection
     -fcf-protection)
 
-if(NOT OT_SANITIZE)
+if(NOT OT_SANITIZE AND NOT OT_FUZZ)
     # Some compilers predefine another level; this one is the one we test.
     list(APPEND ot_hardening_compile_options
         $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>

@@ -33,9 +33,9 @@ ot_add_test(window.own_display LABEL window TIMEOUT 300
     COMMAND "${ot_gui_tests}/own_display_test.sh" "${CMAKE_SOURCE_DIR}/test.sh")
 
 # What the desktop reads off the window (name, icon, pings, startup
-# notification), where it opens on two monitors, and a small screen with a
-# panel: each on an X server of its own.
-foreach(mode properties pings monitors small)
+# notification), where it opens on two monitors, a small screen with a
+# panel, and root properties out of range: each on an X server of its own.
+foreach(mode properties pings monitors small hostile)
     ot_add_test(window.desktop.${mode} LABEL window TIMEOUT 180
         COMMAND "${ot_gui_tests}/desktop_test.sh" "$<TARGET_FILE:ot_installer>" ${mode})
 endforeach()

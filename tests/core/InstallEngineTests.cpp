@@ -353,6 +353,73 @@ TEST_F (InstallEngine, SymbolicLinkBundleIsRemovedAsALink)
 }
 
 //==============================================================================
+// Entry names that are not UTF-8 text (a sequence cut short, a byte that
+// starts none, an overlong "/", a NUL) are refused before any of them is
+// made a string or written: a string would read past the sequence, and the
+// file would land under another name. A name of real text installs as it is.
+TEST_F (InstallEngine, EntryNamesMustBeUtf8Text)
+{
+    // The archive is made with a stand-in name, whose "#" bytes are then set.
+    const auto archiveWith = [] (const char* standIn, const char* bytes)
+    {
+        auto archive = makeZip ({ { "Pellum.vst3/", {}, ZipItem::Kind::folder }, { standIn, "x" } });
+        auto* data = static_cast<char*> (archive.getData());
+        const auto length = std::strlen (standIn);
+        int set = 0;
+
+        for (size_t i = 0; i + length <= archive.getSize(); ++i)
+            if (std::memcmp (data + i, standIn, length) == 0)
+                std::memcpy (data + i, bytes, length), ++set;
+
+        EXPECT_EQ (set, 2); // the local header and the directory
+        return archive;
+    };
+
+    struct Case
+    {
+        const char* name;
+        const char* standIn;
+        const char* bytes; // as many as standIn has
+        bool text;
+    };
+
+    const Case cases[] = {
+        { "a byte that starts no sequence", "Pellum.vst3/Contentj#", "Pellum.vst3/Contentj\x95", false },
+        { "a sequence cut at the end", "Pellum.vst3/a#", "Pellum.vst3/a\xe2", false },
+        { "a sequence cut by the separator", "Pellum.vst3/##/b", "Pellum.vst3/\xe2\x82/b", false },
+        { "an overlong slash", "Pellum.vst3/a##b", "Pellum.vst3/a\xc0\xafb", false },
+        { "a surrogate", "Pellum.vst3/###", "Pellum.vst3/\xed\xa0\x80", false },
+        { "a NUL", "Pellum.vst3/a#b", "Pellum.vst3/a\0b", false },
+        { "real text", "Pellum.vst3/caf##", "Pellum.vst3/caf\xc3\xa9", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = home.getChildFile (".vst3");
+        folder.deleteRecursively();
+        makeOldBundle (folder, "Pellum.vst3");
+        const auto before = snapshot (folder);
+
+        const auto archive = archiveWith (c.standIn, c.bytes);
+        const auto outcome = Engine::runStep (step (folder, "Pellum.vst3", archive), Mode::install);
+
+        if (! c.text)
+        {
+            EXPECT_FALSE (outcome.wasOk());
+            EXPECT_EQ (snapshot (folder), before);
+            continue;
+        }
+
+        // The file under exactly its bytes.
+        ASSERT_TRUE (outcome.wasOk()) << outcome.getErrorMessage();
+        const auto path = folder.getFullPathName().toStdString() + "/" + c.bytes;
+        struct stat info;
+        EXPECT_EQ (::lstat (path.c_str(), &info), 0) << path;
+    }
+}
+
+//==============================================================================
 // Archives that try to write elsewhere, or that are not our bundle, are
 // refused before anything changes.
 TEST_F (InstallEngine, RefusesArchivesThatAreNotTheBundle)

@@ -76,3 +76,60 @@ TEST (Placement, SmallWorkAreaGivesTheLargestSquareThatFitsWithTheFrame)
     tiny.frame = { 1, 1, 22, 4 };
     EXPECT_EQ (place (tiny, 600, 128), (Box { 1, 22, 128, 128 }));
 }
+
+// The window manager's properties as Xlib hands them over: 32-bit items in
+// longs, sign-extended. Any client may set them, to anything; a value the
+// server cannot mean (0xFFFFFFFF arrives as -1) leaves the work area or the
+// frame unknown, never read from elsewhere.
+TEST (Placement, PropertiesAreReadAsUnsignedAndRangeChecked)
+{
+    using ot::placement::Frame;
+    using ot::placement::frameFrom;
+    using ot::placement::workAreaFrom;
+
+    const std::vector<long> two { 0, 0, 1024, 768, 10, 30, 1000, 700 };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<long> current, areas;
+        Box expected;
+    };
+
+    const Case cases[] = {
+        { "the current desktop's", { 1 }, two, { 10, 30, 1000, 700 } },
+        { "no current desktop: the first", {}, two, { 0, 0, 1024, 768 } },
+        { "index 0xFFFFFFFF, no areas", { -1 }, {}, {} },
+        { "index 0xFFFFFFFF", { -1 }, two, {} },
+        { "index 0x40000000 (4 times it wraps)", { 0x40000000 }, two, {} },
+        { "index past the list", { 2 }, two, {} },
+        { "an area short of four items", { 0 }, { 0, 0, 1024 }, {} },
+        { "a negative origin", { 0 }, { -1, 0, 1024, 768 }, {} },
+        { "a size past 16 bits", { 0 }, { 0, 0, 0x10000, 768 }, {} },
+        { "a size of 0x80000000", { 0 }, { 0, 0, (long) (int) 0x80000000u, 768 }, {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (workAreaFrom (c.current, c.areas), c.expected) << c.name;
+
+    // A list cut short in place still has its old items behind its end:
+    // they are not the current desktop's.
+    std::vector<long> cut { 0, 0, 1024, 768, 10, 30, 1000, 700 };
+    cut.resize (4);
+    EXPECT_EQ (workAreaFrom ({ 1 }, cut), Box {}) << "index past a list cut short";
+
+    const auto same = [] (const Frame& a, const Frame& b)
+    { return a.left == b.left && a.right == b.right && a.top == b.top && a.bottom == b.bottom; };
+
+    EXPECT_TRUE (same (frameFrom ({ 1, 2, 20, 3 }), Frame { 1, 2, 20, 3 }));
+    EXPECT_TRUE (same (frameFrom ({ 1, 2, -1, 3 }), Frame {}));
+    EXPECT_TRUE (same (frameFrom ({ 1, 2, 0x7fffffff, 3 }), Frame {}));
+    EXPECT_TRUE (same (frameFrom ({ 1, 2, 20 }), Frame {}));
+
+    // Placed with what was read: on the screen, whatever the properties said.
+    Desktop d;
+    d.screen = { 0, 0, 1024, 768 };
+    d.workArea = workAreaFrom ({ -1 }, { 0, 0, 1024, 768 });
+    d.frame = frameFrom ({ 0x7fffffff, 0x7fffffff, -1, 1 });
+    EXPECT_EQ (place (d, 600, 128), (Box { 212, 84, 600, 600 }));
+}

@@ -1,5 +1,6 @@
 #include "TempHome.h"
 #include "core/files/DurableWrite.h"
+#include "core/files/Utf8.h"
 #include "core/settings/PathValue.h"
 #include "core/files/FileOps.h"
 #include "core/settings/SharedSettings.h"
@@ -336,8 +337,116 @@ INSTANTIATE_TEST_SUITE_P (
         GuardCase { "text_before_root", "x<r/>", false }, GuardCase { "text_after_root", "<r/>x", false },
         GuardCase { "cdata_outside_root", "<![CDATA[x]]><r/>", false },
         GuardCase { "comment_inside_tag", "<r <!-- c --> a=\"1\"/>", false },
-        GuardCase { "space_after_lt", "< r/>", false }, GuardCase { "empty", "", false }),
+        GuardCase { "space_after_lt", "< r/>", false }, GuardCase { "empty", "", false },
+        // The framework's reader never gets past an instruction followed by
+        // text inside an element; followed by a tag, it reads on.
+        GuardCase { "instruction_then_text", "<r><?x?>a</r>", false },
+        GuardCase { "instruction_then_reference", "<r>a<?x?>&amp;</r>", false },
+        GuardCase { "instruction_comment_then_text", "<r> <?x?><!-- c --> a</r>", false },
+        GuardCase { "instructions_then_tag", "<r>a<?x?> <?y?><!-- c --><b/> c</r>", true }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+// Files any program may write, read as start-up reads them (in a child
+// process, so that one that never ends fails here instead of hanging the
+// suite): each is done with well within start-up's time, and keeps the
+// default folders or names exactly the folder it spells.
+TEST_F (SettingsFile, HostileFilesAreReadInTimeAndNameOnlyText)
+{
+    const auto named = home.getChildFile ("named").getFullPathName();
+    const auto utf16le = [] (const juce::String& text, std::initializer_list<juce::uint16> inserted = {})
+    {
+        juce::MemoryOutputStream out;
+        out.writeByte ((char) 0xff);
+        out.writeByte ((char) 0xfe);
+        // The texts here are all in the basic plane: a unit a character.
+        const auto units = [&out] (const juce::String& t)
+        {
+            for (auto p = t.getCharPointer(); ! p.isEmpty();)
+                out.writeShort ((short) p.getAndAdvance());
+        };
+        const auto cut = text.indexOfChar ('|');
+        units (text.substring (0, cut));
+        for (const auto u : inserted)
+            out.writeShort ((short) u);
+        units (text.substring (cut + 1));
+        return out.getMemoryBlock();
+    };
+    // A '|' stands for a NUL.
+    const auto utf8 = [] (const juce::String& text)
+    {
+        juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            if (bytes[i] == '|')
+                bytes[i] = 0;
+        return bytes;
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::String vst3; // the folder named, or empty for the default
+    };
+
+    const Case cases[] = {
+        { "instruction then text in the root",
+          utf8 ("<Plugin_Manager_Settings VST3_Path=\"" + named + "\"><?x?>a</Plugin_Manager_Settings>"),
+          {} },
+        { "UTF-16 with a lone surrogate",
+          utf16le ("<Plugin_Manager_Settings VST3_Path=\"" + named + "a|b\"/>", { 0xd800 }),
+          {} },
+        { "UTF-16 with a pair", utf16le ("<Plugin_Manager_Settings VST3_Path=\"" + named + "|\"/>", { 0xd83c, 0xdfb9 }),
+          named + juce::String::fromUTF8 ("\xf0\x9f\x8e\xb9") },
+        { "UTF-8 with a NUL after the document",
+          utf8 ("<Plugin_Manager_Settings VST3_Path=\"" + named + "\"/>\n|<!DOCTYPE"),
+          {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        home.getChildFile ("named").deleteRecursively();
+        settingsFolder().deleteRecursively();
+        ASSERT_TRUE (makeFolder ("Music/Orvane Tessik").exists());
+        ASSERT_TRUE (settingsFile().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        juce::ChildProcess tool;
+        ASSERT_TRUE (tool.start (juce::StringArray { OT_ENGINE_TOOL, "settings" }));
+        const auto done = tool.waitForProcessToFinish (20000);
+        if (! done)
+            tool.kill();
+        ASSERT_TRUE (done) << "still reading after 20 s";
+
+        const auto lines = juce::StringArray::fromLines (tool.readAllProcessOutput().trim());
+        ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("|");
+        EXPECT_EQ (lines[0], c.vst3.isEmpty() ? home.getChildFile (".vst3").getFullPathName() : c.vst3);
+
+        // Whatever was made below the home has a name of UTF-8 text (read
+        // as the bytes the file system holds).
+        for (const auto& entry : std::filesystem::recursive_directory_iterator (home.getFullPathName().toStdString()))
+        {
+            const auto name = entry.path().filename().string();
+            EXPECT_TRUE (ot::utf8::isWholeText (name.data(), name.size())) << entry.path();
+        }
+
+        if (c.vst3.isNotEmpty())
+            EXPECT_TRUE (juce::File (c.vst3).isDirectory());
+    }
+}
+
+// A value that is not UTF-8 text names no folder, however it was made: a
+// folder would be made under other bytes than the value spells.
+TEST_F (SettingsFile, ValuesThatAreNotTextNameNoFolder)
+{
+    // A surrogate (as the framework's UTF-16 decoder leaves one) and a value
+    // past U+10FFFF: a string keeps both as they are.
+    for (const char* bytes : { "/tmp/a\xed\xa0\x80b", "/tmp/a\xf4\x90\x80\x80" })
+        EXPECT_EQ (ot::paths::folderFromValue (juce::String (juce::CharPointer_UTF8 (bytes))), juce::File()) << bytes;
+
+    // The same folder spelled as text is named.
+    EXPECT_EQ (ot::paths::folderFromValue (juce::String::fromUTF8 ("/tmp/caf\xc3\xa9")).getFullPathName(),
+               juce::String::fromUTF8 ("/tmp/caf\xc3\xa9"));
+}
 
 TEST_F (SettingsFile, LongReferencesAreShortenedForTheReader)
 {

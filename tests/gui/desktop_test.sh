@@ -10,7 +10,10 @@
 #               a window manager
 #   small       1024x600 with a 32-pixel dock under openbox: the whole frame
 #               inside the work area, and every control answers
-# Usage: desktop_test.sh /path/to/ot_installer properties|monitors|small
+#   hostile     _NET_CURRENT_DESKTOP and _NET_WORKAREA set by another client
+#               to values out of range: the program starts, placed as
+#               without them
+# Usage: desktop_test.sh /path/to/ot_installer properties|pings|monitors|small|hostile
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../lib/screen.sh"
 source "$here/../lib/gui.sh"
@@ -185,6 +188,33 @@ small)
     xdotool mousemove 1000 590
     gui_expect_view_answers "$wid" 0 0 "$w" "$w" "$h"
     echo "small: every control answers"
+    ;;
+
+hostile)
+    # Root properties that any client may set, to values no window manager
+    # means (0xFFFFFFFF reaches the program as -1): the program starts and
+    # places its window as without them; a sound work area is still used.
+    # Xvfb runs with -noreset, so the properties outlive xprop.
+    own_screen 1024x768
+    # _NET_CURRENT_DESKTOP | _NET_WORKAREA (empty: none) | the window's x y
+    cases=("4294967295||212 84" "4294967295|0, 0, 1024, 768|212 84" "1073741824|0, 0, 1024, 768|212 84"
+        "0|4294967295, 0, 4294967295, 768|212 84" "1|0, 0, 1024, 768, 424, 0, 600, 768|424 84")
+    placed=0
+    for entry in "${cases[@]}"; do
+        IFS='|' read -r current areas want <<< "$entry"
+        xprop -root -f _NET_CURRENT_DESKTOP 32c -set _NET_CURRENT_DESKTOP "$current"
+        xprop -root -remove _NET_WORKAREA 2>/dev/null
+        [[ -n "$areas" ]] && xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$areas"
+        xprop -root _NET_CURRENT_DESKTOP | grep -q "= $current\$" || fail "the property did not stick: $(xprop -root _NET_CURRENT_DESKTOP)"
+        wid="$(gui_start "$exe")"
+        geometry="$(screen_settled_geometry "$wid")" || fail "desktop $current, areas '$areas': the window never settled"
+        [[ "$geometry" == "600x600+${want% *}+${want#* }" ]] \
+            || fail "desktop $current, areas '$areas': window at $geometry, want 600x600 at $want"
+        stop_last
+        placed=$((placed + 1))
+    done
+    ((placed == ${#cases[@]})) || fail "placed $placed windows"
+    echo "hostile: $placed windows placed whatever the root's properties said"
     ;;
 
 *)

@@ -208,3 +208,40 @@ fault startup-message-without-zero src/platform/x11/X11WindowProperties.cpp \
     'message.getNumBytesAsUTF8() + 1;' \
     'message.getNumBytesAsUTF8();' \
     ot_installer '^window\.desktop\.properties$'
+
+# Bytes from outside (the settings file, archive entry names, the desktop's
+# root properties): what the fuzz targets found, each refused at its cause.
+fault guard-instruction-then-text src/core/settings/XmlGuard.cpp \
+    "if (instructions != before && (p == end || *p != '<'))" \
+    'if (false)' \
+    ot_core_tests '^Cases/Guard\.PassesOnlyPlainDocuments/instruction|^SettingsFile\.HostileFilesAreReadInTimeAndNameOnlyText$'
+
+fault settings-utf16-by-framework src/core/settings/SharedSettings.cpp \
+    'return juce::String::fromUTF8 (utf8->data(), (int) utf8->size());' \
+    'return juce::String::createStringFromData (data, (int) size);' \
+    ot_core_tests '^SettingsFile\.HostileFilesAreReadInTimeAndNameOnlyText$'
+
+fault outside-text-with-nul src/core/files/Utf8.cpp \
+    'return std::memchr (data, 0, size) == nullptr && isStrict (data, size);' \
+    'return isStrict (data, size);' \
+    ot_core_tests '^SettingsFile\.HostileFilesAreReadInTimeAndNameOnlyText$|^InstallEngine\.EntryNamesMustBeUtf8Text$'
+
+fault zip-names-unchecked src/core/install/ZipDirectory.cpp \
+    'if (! utf8::isWholeText (h + 46, nameLength))' \
+    'if (false)' \
+    ot_core_tests '^InstallEngine\.EntryNamesMustBeUtf8Text$'
+
+fault settings-value-unchecked src/core/settings/PathValue.cpp \
+    '|| ! utf8::isWholeText (value.toRawUTF8(), value.getNumBytesAsUTF8()))' \
+    ')' \
+    ot_core_tests '^SettingsFile\.ValuesThatAreNotTextNameNoFolder$'
+
+fault x-property-signed src/core/viewmodel/WindowPlacement.cpp \
+    'if (bits > maxPropertyValue)' \
+    'if (item > (long) maxPropertyValue)' \
+    ot_core_tests '^Placement\.PropertiesAreReadAsUnsignedAndRangeChecked$'
+
+fault x-property-index-unchecked src/core/viewmodel/WindowPlacement.cpp \
+    'if ((size_t) index >= workAreas.size() / 4)' \
+    'if (workAreas.size() < 4)' \
+    ot_core_tests '^Placement\.PropertiesAreReadAsUnsignedAndRangeChecked$'

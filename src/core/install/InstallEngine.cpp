@@ -706,13 +706,15 @@ namespace ot::install
         // the swap, so a reported success survives a power cut.
         void install (const Step& step, const EntryObserver& observer)
         {
-            // The archive is read in place, never copied; the zip reader owns the stream.
-            auto stream = std::make_unique<InPlaceStream> (step.archiveData, step.archiveSize);
-            juce::ZipFile zip (stream.release(), true);
-
+            // Our reading of the directory checks the names before the
+            // framework's reader makes strings of them.
             std::vector<DirectoryEntry> entries;
             check (zip::readCentralDirectory (step.archiveData, step.archiveSize, entries));
             check (zip::checkEntries (entries, step.bundleName));
+
+            // The archive is read in place, never copied; the zip reader owns the stream.
+            auto stream = std::make_unique<InPlaceStream> (step.archiveData, step.archiveSize);
+            juce::ZipFile zip (stream.release(), true);
 
             // Both readers must agree on the entries, as we write from JUCE's streams
             // and check against our own reading of the directory.

@@ -1,5 +1,7 @@
 #include "ZipDirectory.h"
 
+#include "core/files/Utf8.h"
+
 #include <set>
 
 namespace ot::zip
@@ -51,6 +53,12 @@ namespace ot::zip
 
             if (pos + 46 + nameLength > size)
                 return juce::Result::fail ("zip directory is damaged");
+
+            // A name is made a string only as the exact text it is: other
+            // bytes would be decoded into another name, and the string's
+            // searches read past a sequence cut short.
+            if (! utf8::isWholeText (h + 46, nameLength))
+                return juce::Result::fail ("zip entry name is not UTF-8 text");
 
             DirectoryEntry e;
             e.flags = readShort (h + 8);

@@ -21,7 +21,8 @@ namespace ot::zip
         bool isLink = false;
     };
 
-    // Reads the whole central directory of the archive in memory.
+    // Reads the whole central directory of the archive in memory. Fails on
+    // a name that is not strict UTF-8 or holds a NUL.
     juce::Result readCentralDirectory (const void* archive, size_t size, std::vector<DirectoryEntry>& entries);
 
     // Every entry must lie inside the bundle: the bundle name as its first

@@ -1,6 +1,7 @@
 #include "PathValue.h"
 
 #include "XmlGuard.h"
+#include "core/files/Utf8.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -113,7 +114,8 @@ namespace ot::paths
 
     juce::File folderFromValue (const juce::String& value)
     {
-        if (value.isEmpty() || ! withinLimits (value.toRawUTF8()))
+        if (value.isEmpty() || ! withinLimits (value.toRawUTF8())
+            || ! utf8::isWholeText (value.toRawUTF8(), value.getNumBytesAsUTF8()))
             return {};
 
         juce::String path;

@@ -2,11 +2,13 @@
 
 #include "core/files/DurableWrite.h"
 #include "core/files/FileOps.h"
+#include "core/files/Utf8.h"
 #include "XmlGuard.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +80,110 @@ namespace ot::settings
             return data;
         }
 
+        void appendUtf8 (std::string& out, juce::uint32 c)
+        {
+            if (c < 0x80)
+                out += (char) c;
+            else if (c < 0x800)
+                out += { (char) (0xc0 | (c >> 6)), (char) (0x80 | (c & 0x3f)) };
+            else if (c < 0x10000)
+                out += { (char) (0xe0 | (c >> 12)), (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+            else
+                out += { (char) (0xf0 | (c >> 18)), (char) (0x80 | ((c >> 12) & 0x3f)),
+                         (char) (0x80 | ((c >> 6) & 0x3f)), (char) (0x80 | (c & 0x3f)) };
+        }
+
+        // UTF-16 after its byte-order mark, as UTF-8: nothing for an odd
+        // length, a NUL or a surrogate without its pair. (The framework's
+        // decoder keeps each half of a pair as a character of its own, and
+        // a lone one too: both make text that is not UTF-8.)
+        std::optional<std::string> utf8FromUtf16 (const juce::uint8* bytes, size_t size, bool bigEndian)
+        {
+            if (size % 2 != 0)
+                return std::nullopt;
+
+            const auto unit = [&] (size_t i)
+            { return (juce::uint32) (bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8)); };
+
+            std::string out;
+            out.reserve (size);
+
+            for (size_t i = 0; i < size; i += 2)
+            {
+                auto c = unit (i);
+
+                if (c == 0 || (c >= 0xdc00 && c <= 0xdfff))
+                    return std::nullopt;
+
+                if (c >= 0xd800 && c <= 0xdbff)
+                {
+                    if (i + 4 > size)
+                        return std::nullopt;
+
+                    const auto low = unit (i + 2);
+
+                    if (low < 0xdc00 || low > 0xdfff)
+                        return std::nullopt;
+
+                    c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+                    i += 2;
+                }
+
+                appendUtf8 (out, c);
+            }
+
+            return out;
+        }
+
+        // The document's text, from UTF-8 (strict, no NUL) or UTF-16 with its
+        // byte-order mark: text in which every character is as the file
+        // has it, whatever its encoding. Nothing for anything else.
+        std::optional<juce::String> decode (const void* data, size_t size)
+        {
+            const auto* bytes = static_cast<const juce::uint8*> (data);
+
+            if (size >= 2 && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff)))
+            {
+                const auto utf8 = utf8FromUtf16 (bytes + 2, size - 2, bytes[0] == 0xfe);
+
+                if (! utf8.has_value())
+                    return std::nullopt;
+
+                return juce::String::fromUTF8 (utf8->data(), (int) utf8->size());
+            }
+
+            if (size >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+                bytes += 3, size -= 3;
+
+            if (! utf8::isWholeText (bytes, size))
+                return std::nullopt;
+
+            return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size);
+        }
+
+        // Each copy of the text goes as soon as the next is made: a file may
+        // be 16 MiB.
+        Folders foldersInText (juce::String text)
+        {
+            Folders found;
+            auto plain = xmlguard::readerText (text);
+            text = {};
+
+            if (! plain.has_value())
+                return found;
+
+            const auto root = juce::XmlDocument::parse (*plain);
+            plain.reset();
+
+            if (root == nullptr)
+                return found;
+
+            for (size_t i = 0; i < found.size(); ++i)
+                found[i] = paths::folderFromValue (root->getStringAttribute (formats::rows[i].settingsAttribute));
+
+            return found;
+        }
+
         void read (const juce::File& file, Folders& folders)
         {
             auto data = readRegularFile (file);
@@ -85,44 +191,26 @@ namespace ot::settings
             if (! data.has_value())
                 return;
 
-            const auto* bytes = static_cast<const juce::uint8*> (data->getData());
-            const bool utf16 = data->getSize() >= 2
-                               && ((bytes[0] == 0xff && bytes[1] == 0xfe) || (bytes[0] == 0xfe && bytes[1] == 0xff));
-
-            if (! utf16 && ! xmlguard::isStrictUtf8 (data->getData(), data->getSize()))
-                return;
-
-            // Decodes a byte-order mark (UTF-8 or UTF-16) as the file reader would.
-            auto text = juce::String::createStringFromData (data->getData(), (int) data->getSize());
+            auto text = decode (data->getData(), data->getSize());
             data.reset();
 
-            auto plain = xmlguard::readerText (text);
-            text = {};
-
-            if (! plain.has_value())
+            if (! text.has_value())
                 return;
 
-            const auto root = juce::XmlDocument::parse (*plain);
-            plain.reset();
-
-            if (root == nullptr)
-                return;
+            const auto found = foldersInText (std::move (*text));
 
             for (size_t i = 0; i < folders.size(); ++i)
             {
                 // An absent or empty value would put bundles at the file-system
                 // root, and one that names no usable folder is no better: keep
                 // the default instead.
-                const auto folder =
-                    paths::folderFromValue (root->getStringAttribute (formats::rows[i].settingsAttribute));
-
-                if (folder == juce::File())
+                if (found[i] == juce::File())
                     continue;
 
-                folders[i] = folder;
+                folders[i] = found[i];
 
                 // Start-up only names the folder; an install makes it durable.
-                (void) fileops::attempt ([&] { fileops::makeFolders (folder, false); });
+                (void) fileops::attempt ([&] { fileops::makeFolders (found[i], false); });
             }
         }
 
@@ -184,6 +272,12 @@ namespace ot::settings
             read (file, folders);
         else if (errno == ENOENT)
             write (file, folders);
+    }
+
+    Folders foldersInDocument (const void* data, size_t size)
+    {
+        auto text = decode (data, size);
+        return text.has_value() ? foldersInText (std::move (*text)) : Folders {};
     }
 
     std::unique_ptr<juce::XmlElement> createDocument (const Folders& folders)

@@ -42,6 +42,11 @@ namespace ot::settings
     // not exist yet.
     void resolve (const juce::File& settingsFolder, Folders& folders);
 
+    // The folders a settings document names, by format: File() for each
+    // that it names no usable folder for, and for all of them when the
+    // bytes are no plain document in strict UTF-8 or UTF-16. Makes nothing.
+    Folders foldersInDocument (const void* data, size_t size);
+
     // The document this installer writes for the given folders.
     std::unique_ptr<juce::XmlElement> createDocument (const Folders& folders);
 } // namespace ot::settings

@@ -5,49 +5,6 @@
 
 namespace ot::xmlguard
 {
-    bool isStrictUtf8 (const void* data, size_t size)
-    {
-        const auto* p = static_cast<const juce::uint8*> (data);
-        const auto* end = p + size;
-
-        while (p < end)
-        {
-            const auto c = *p++;
-
-            if (c < 0x80)
-                continue;
-
-            int more = 0;
-            juce::uint32 value = 0, least = 0;
-
-            if ((c & 0xe0) == 0xc0)
-                more = 1, value = c & 0x1fu, least = 0x80;
-            else if ((c & 0xf0) == 0xe0)
-                more = 2, value = c & 0x0fu, least = 0x800;
-            else if ((c & 0xf8) == 0xf0)
-                more = 3, value = c & 0x07u, least = 0x10000;
-            else
-                return false;
-
-            if (end - p < more)
-                return false;
-
-            for (int i = 0; i < more; ++i)
-            {
-                if ((p[i] & 0xc0) != 0x80)
-                    return false;
-                value = (value << 6) | (p[i] & 0x3fu);
-            }
-
-            p += more;
-
-            if (value < least || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
-                return false;
-        }
-
-        return true;
-    }
-
     namespace
     {
         bool isNameChar (char c)
@@ -119,7 +76,15 @@ namespace ot::xmlguard
                     }
                     else if (startsWith ("<!--") || startsWith ("<?"))
                     {
+                        const auto before = instructions;
+
                         if (! misc())
+                            return false;
+
+                        // The reader skips an instruction only on its way
+                        // to a tag: before text, it steps back in front of
+                        // the instruction and stays there for ever.
+                        if (instructions != before && (p == end || *p != '<'))
                             return false;
                     }
                     else if (startsWith ("<![CDATA["))
@@ -192,6 +157,7 @@ namespace ot::xmlguard
                     {
                         if (! skipPast (2, "?>"))
                             return false;
+                        ++instructions;
                     }
                     else
                     {
@@ -371,6 +337,7 @@ namespace ot::xmlguard
             const char* p;
             const char* const end;
             int attributes = 0;
+            int instructions = 0;                             // processing instructions passed
             std::vector<std::pair<const char*, size_t>> open; // the names of the open elements
 
             JUCE_DECLARE_NON_COPYABLE (Lexer)

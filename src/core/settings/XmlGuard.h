@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/Utf8.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -17,7 +19,8 @@ namespace ot::xmlguard
     // by a real lexer that knows quoted values, comments, CDATA sections and
     // processing instructions: one root element, no document type
     // declaration (the reader expands its entities, and one that refers to
-    // itself never ends), no entity but the five predefined ones and
+    // itself never ends), no processing instruction followed by text inside
+    // an element (the reader loops there for ever), no entity but the five predefined ones and
     // references to real characters, matching end tags, elements nested no
     // deeper than maxNestingDepth, and no more work for the reader than a
     // settings file needs: a few thousand attributes, and values whose
@@ -31,8 +34,9 @@ namespace ot::xmlguard
     // zeros. Nothing for a text that is not plain.
     std::optional<juce::String> readerText (const juce::String& text);
 
-    // True for well-formed UTF-8: no overlong forms, surrogates or values
-    // past U+10FFFF, which the string decoder would turn into other
-    // characters (an overlong "/" among them).
-    bool isStrictUtf8 (const void* data, size_t size);
+    // True for well-formed UTF-8 (see utf8::isStrict).
+    inline bool isStrictUtf8 (const void* data, size_t size)
+    {
+        return utf8::isStrict (data, size);
+    }
 } // namespace ot::xmlguard

@@ -18,7 +18,51 @@ namespace ot::placement
 
             return { left, top, right - left, bottom - top };
         }
+
+        // The item's own 32 bits, or nothing past the range.
+        bool inRange (long item, int& value)
+        {
+            const auto bits = (unsigned long) item & 0xffffffffUL;
+
+            if (bits > maxPropertyValue)
+                return false;
+
+            value = (int) bits;
+            return true;
+        }
     } // namespace
+
+    Box workAreaFrom (const std::vector<long>& currentDesktop, const std::vector<long>& workAreas)
+    {
+        // Without a current desktop, the first one's.
+        int index = 0;
+
+        if (! currentDesktop.empty() && ! inRange (currentDesktop[0], index))
+            return {};
+
+        if ((size_t) index >= workAreas.size() / 4)
+            return {};
+
+        Box area;
+        const auto* item = workAreas.data() + 4 * (size_t) index;
+
+        if (! inRange (item[0], area.x) || ! inRange (item[1], area.y) || ! inRange (item[2], area.width)
+            || ! inRange (item[3], area.height))
+            return {};
+
+        return area;
+    }
+
+    Frame frameFrom (const std::vector<long>& extents)
+    {
+        Frame frame;
+
+        if (extents.size() != 4 || ! inRange (extents[0], frame.left) || ! inRange (extents[1], frame.right)
+            || ! inRange (extents[2], frame.top) || ! inRange (extents[3], frame.bottom))
+            return {};
+
+        return frame;
+    }
 
     Box monitorFor (const Desktop& desktop)
     {

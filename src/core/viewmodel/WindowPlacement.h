@@ -31,6 +31,22 @@ namespace ot::placement
         Frame frame;
     };
 
+    // The window manager's properties as Xlib hands over 32-bit items: in
+    // longs, sign-extended. Each item stands for its low 32 bits, unsigned,
+    // and none past the 16 bits of X11's coordinates and sizes says
+    // anything about a desktop (any client may set these properties).
+    inline constexpr unsigned long maxPropertyValue = 0xffff;
+
+    // The work area of the current desktop: _NET_CURRENT_DESKTOP indexes
+    // _NET_WORKAREA's four items (x, y, width, height) per desktop, the
+    // first without a current desktop. Empty when the index lies past the
+    // list or a value is out of range.
+    Box workAreaFrom (const std::vector<long>& currentDesktop, const std::vector<long>& workAreas);
+
+    // _NET_FRAME_EXTENTS (left, right, top, bottom); none unless it is four
+    // items in range.
+    Frame frameFrom (const std::vector<long>& extents);
+
     // The monitor a window opens on: the smallest one under the pointer,
     // else the first one (the primary), else the screen.
     Box monitorFor (const Desktop&);

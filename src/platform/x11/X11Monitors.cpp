@@ -101,7 +101,7 @@ namespace ot::x11
                 const auto extents = cardinals (x, window, "_NET_FRAME_EXTENTS", 4);
 
                 if (extents.size() == 4)
-                    return { (int) extents[0], (int) extents[1], (int) extents[2], (int) extents[3] };
+                    return placement::frameFrom (extents);
 
                 juce::Thread::sleep (5);
             }
@@ -128,13 +128,8 @@ namespace ot::x11
                     desktop.monitors = xineramaMonitors (x);
 
                 // One work area per virtual desktop.
-                const auto current = cardinals (x, root, "_NET_CURRENT_DESKTOP", 1);
-                const auto index = current.size() == 1 ? (size_t) current[0] : (size_t) 0;
-                const auto areas = cardinals (x, root, "_NET_WORKAREA", 4096);
-
-                if (areas.size() >= 4 * (index + 1))
-                    desktop.workArea = { (int) areas[4 * index], (int) areas[4 * index + 1], (int) areas[4 * index + 2],
-                                         (int) areas[4 * index + 3] };
+                desktop.workArea = placement::workAreaFrom (cardinals (x, root, "_NET_CURRENT_DESKTOP", 1),
+                                                            cardinals (x, root, "_NET_WORKAREA", 4096));
 
                 ::Window rootReturn = 0, child = 0;
                 int rootX = 0, rootY = 0, windowX = 0, windowY = 0;

@@ -1,10 +1,12 @@
 #include "X11WindowProperties.h"
 
 #include "X11Connection.h"
+#include "core/files/Utf8.h"
 
 #include <BinaryData.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <map>
 
@@ -22,7 +24,14 @@ namespace ot::x11
 
     juce::String takeStartupId()
     {
-        const juce::String id (juce::CharPointer_UTF8 (std::getenv ("DESKTOP_STARTUP_ID")));
+        // Any program may start us with any bytes there: only text we can
+        // send back exactly is an id.
+        const auto* raw = std::getenv ("DESKTOP_STARTUP_ID");
+        juce::String id;
+
+        if (raw != nullptr && utf8::isWholeText (raw, std::strlen (raw)))
+            id = juce::String::fromUTF8 (raw);
+
         ::unsetenv ("DESKTOP_STARTUP_ID");
         return id;
     }
