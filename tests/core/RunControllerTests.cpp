@@ -130,6 +130,8 @@ TEST_F (RunControllerTest, CancelStopsBetweenEntriesAndKeepsWhatWasThere)
     EXPECT_TRUE (outcomes[2].failed());
     EXPECT_EQ (reportsOfCut, 20) << "the step went on after the cancel";
     EXPECT_TRUE (done.getChildFile ("Pellum.clap").existsAsFile());
+    // The cut unpack went into the trash, which the window empties later.
+    EXPECT_TRUE (ot::install::emptyTrash (cut, "Pellum.vst3").wasOk());
     EXPECT_EQ (snapshot (cut), before);
     EXPECT_FALSE (never.exists());
 }
@@ -187,6 +189,7 @@ TEST_F (RunControllerTest, RunsOnItsWorkerAndStopsWhenItGoes)
             std::this_thread::yield();
     }
     EXPECT_LT (reports.load(), 1000) << "the run went on after its controller went";
+    EXPECT_TRUE (ot::install::emptyTrash (cut, "Pellum.vst3").wasOk());
     EXPECT_EQ (snapshot (cut), before);
 }
 

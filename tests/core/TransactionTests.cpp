@@ -530,3 +530,84 @@ TEST_F (Transaction, TheTrashCollectorStopsWhenAsked)
 
     EXPECT_GT (left(), 0);
 }
+
+//==============================================================================
+// A step deletes nothing itself: after an install over an old bundle, and
+// after an uninstall, the old bundle sits whole in a trash folder beside the
+// path, moved there in one rename; emptyTrash then leaves nothing.
+TEST_F (Transaction, StepsMoveWhatTheyLeaveIntoTheTrash)
+{
+    int checked = 0;
+
+    for (const auto mode : { Mode::install, Mode::uninstall })
+    {
+        SCOPED_TRACE (mode == Mode::install ? "install" : "uninstall");
+        const auto folder = home.getChildFile (".vst3");
+        folder.deleteRecursively();
+        makeBundle (folder.getChildFile ("Pellum.vst3"), "old bundle");
+
+        const auto outcome = Engine::runStep (step (folder, 0), mode);
+        ASSERT_TRUE (outcome.wasOk()) << outcome.getErrorMessage();
+        EXPECT_EQ (folder.getChildFile ("Pellum.vst3").exists(), mode == Mode::install);
+        EXPECT_TRUE (stagingIn (folder).isEmpty());
+
+        const auto trash = trashIn (folder);
+        ASSERT_EQ (trash.size(), 1);
+        juce::StringArray markers;
+
+        for (const auto& e : juce::RangedDirectoryIterator (folder.getChildFile (trash[0]), true, "Pellum.so"))
+            markers.add (e.getFile().loadFileAsString());
+
+        EXPECT_EQ (markers, juce::StringArray ("old bundle"));
+
+        EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+        EXPECT_TRUE (trashIn (folder).isEmpty());
+        ++checked;
+    }
+
+    EXPECT_EQ (checked, 2);
+}
+
+// The run's cancel stops a step at the lock wait (another instance holding
+// the folder, the deadline far off) and at the sync (nothing contended, the
+// unpack done): each fails with "cancelled", the old bundle as it was, and
+// after emptyTrash nothing of the step is left.
+TEST_F (Transaction, CancelStopsTheLockWaitAndTheSync)
+{
+    struct Case
+    {
+        const char* name;
+        bool held;
+    };
+
+    int checked = 0;
+
+    for (const auto& c : { Case { "lock wait", true }, Case { "sync", false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = home.getChildFile (".vst3");
+        folder.deleteRecursively();
+        makeBundle (folder.getChildFile ("Pellum.vst3"), "old bundle");
+        const auto before = snapshot (folder);
+
+        const int other = c.held ? ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY) : -1;
+
+        if (c.held)
+            ASSERT_EQ (::flock (other, LOCK_EX), 0);
+
+        auto s = step (folder, 0);
+        s.lockDeadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        s.cancelled = [] { return true; };
+        const auto outcome = Engine::runStep (s, Mode::install);
+
+        if (other >= 0)
+            ::close (other);
+
+        EXPECT_EQ (outcome.getErrorMessage(), "cancelled");
+        EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+        EXPECT_EQ (snapshot (folder), before);
+        ++checked;
+    }
+
+    EXPECT_EQ (checked, 2);
+}
