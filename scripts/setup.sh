@@ -21,6 +21,8 @@ packages=(
     libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev at-spi2-core dbus python3-pyatspi
     orca speech-dispatcher
     python3-xlib
+    # XFS loop images for the power-cut test and the sync benchmark
+    xfsprogs
 )
 
 missing=()
