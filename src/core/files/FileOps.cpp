@@ -340,10 +340,15 @@ namespace ot::fileops
     void syncEntries (int dir, const std::vector<juce::String>& names, const juce::String& shownPath,
                       const ShouldStop& shouldStop)
     {
-        // Eight at once: measured on ext4 and XFS, more threads gain nothing
-        // and fewer leave journal commits half used.
-        constexpr size_t localThreads = 8;
-        const auto threads = std::min (names.size(), isLocalDisk (dir, shownPath) ? localThreads : (size_t) 1);
+        // Measured on ext4 and XFS (bench/sync_strategies.py): one fsync
+        // after the other costs a journal commit each, 4.5 s for 1,300
+        // files; 32 at once, 0.1 to 0.2 s, as the journal commits the
+        // waiting ones together. A handful of entries is not worth the
+        // threads.
+        constexpr size_t localThreads = 32, fewEntries = 16;
+        const auto threads = names.size() <= fewEntries || ! isLocalDisk (dir, shownPath)
+                                 ? (size_t) 1
+                                 : std::min (names.size(), localThreads);
 
         std::atomic<size_t> next { 0 };
         std::atomic<bool> stop { false };

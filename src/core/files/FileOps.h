@@ -163,7 +163,8 @@ namespace ot::fileops
     // and nothing else: other programs' unsynced data on the same file
     // system is not waited for. On a local disk several threads sync at
     // once, so that the journal commits their files in a few groups instead
-    // of once a file; elsewhere one file after the other. shouldStop is asked
+    // of once a file (a handful of entries, one after the other);
+    // elsewhere one file after the other. shouldStop is asked
     // before each entry; true fails with cancelledMessage.
     void syncEntries (int dir, const std::vector<juce::String>& names, const juce::String& shownPath,
                       const ShouldStop& shouldStop);
