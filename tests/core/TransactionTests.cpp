@@ -531,6 +531,31 @@ TEST_F (Transaction, TheTrashCollectorStopsWhenAsked)
     EXPECT_GT (left(), 0);
 }
 
+// One large leftover (a whole bundle moved into the trash by a step): the
+// deletion stops within it, file by file, not once the leftover is gone.
+TEST_F (Transaction, TheTrashDeletionStopsWithinOneLeftover)
+{
+    const auto folder = home.getChildFile (".vst3");
+    const auto leftover = folder.getChildFile (".Pellum.vst3.trash-Ab12Cd/.Pellum.vst3.staging-Ab12Cd/new");
+    constexpr int count = 2000;
+    ASSERT_TRUE (leftover.createDirectory().wasOk());
+
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE (
+            ::close (::creat (leftover.getChildFile ("file-" + juce::String (i)).getFullPathName().toRawUTF8(), 0600))
+            == 0);
+
+    int asked = 0;
+    EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3", [&] { return ++asked > 100; }).wasOk());
+
+    const auto left = namesIn (leftover, "*").size();
+    EXPECT_GT (left, count - 200) << "the deletion went on after the stop";
+    EXPECT_EQ (trashIn (folder).size(), 1);
+
+    EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+    EXPECT_TRUE (trashIn (folder).isEmpty());
+}
+
 //==============================================================================
 // A step deletes nothing itself: after an install over an old bundle, and
 // after an uninstall, the old bundle sits whole in a trash folder beside the
