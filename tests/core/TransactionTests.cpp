@@ -158,12 +158,12 @@ TEST_F (Transaction, EveryStepRecoversFirst)
     const auto folder = home.getChildFile (".vst3");
     makeBundle (folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/new"), "new");
 
-    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::uninstall).wasOk());
+    EXPECT_TRUE (runStepThenEmptyTrash (step (folder, 0), Mode::uninstall).wasOk());
     EXPECT_FALSE (folder.getChildFile ("Pellum.vst3").exists());
     EXPECT_TRUE (stagingIn (folder).isEmpty());
 
     makeBundle (folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/partial"), "half");
-    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::install).wasOk());
+    EXPECT_TRUE (runStepThenEmptyTrash (step (folder, 0), Mode::install).wasOk());
     EXPECT_TRUE (stagingIn (folder).isEmpty());
     EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
     EXPECT_EQ (snapshot (folder),
@@ -193,7 +193,7 @@ TEST_F (Transaction, AnotherInstancesFolderIsLeftAloneAndWaitedFor)
             other.release();
         });
 
-    const auto outcome = Engine::runStep (step (folder, 0), Mode::install);
+    const auto outcome = runStepThenEmptyTrash (step (folder, 0), Mode::install);
     const auto took = Clock::now() - start;
     releaser.join();
 
@@ -256,7 +256,7 @@ TEST_F (Transaction, MountPointInTheBundleFailsTheStepAndKeepsEverything)
             ScopedMount mounted (point);
             const auto before = snapshot (folder);
 
-            const auto outcome = Engine::runStep (step (folder, 0), mode);
+            const auto outcome = runStepThenEmptyTrash (step (folder, 0), mode);
 
             EXPECT_FALSE (outcome.wasOk());
             EXPECT_TRUE (outcome.getErrorMessage().contains ("mount")) << outcome.getErrorMessage();
@@ -304,7 +304,7 @@ TEST_F (Transaction, UnremovableOldBundleFailsBothModesBeforeAnythingChanges)
                 GTEST_SKIP() << "this file system has no chattr " << c.change;
 
             const auto before = snapshot (folder);
-            const auto outcome = Engine::runStep (step (folder, 0), mode);
+            const auto outcome = runStepThenEmptyTrash (step (folder, 0), mode);
             Engine::emptyTrash (folder, "Pellum.vst3");
 
             EXPECT_FALSE (outcome.wasOk());
@@ -334,7 +334,7 @@ TEST_F (Transaction, LeftoverThatCannotBeRemovedBlocksNoStep)
 
     for (const auto mode : { Mode::install, Mode::uninstall, Mode::install })
     {
-        const auto outcome = Engine::runStep (step (folder, 0), mode);
+        const auto outcome = runStepThenEmptyTrash (step (folder, 0), mode);
         EXPECT_TRUE (outcome.wasOk()) << outcome.getErrorMessage();
         EXPECT_FALSE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
         EXPECT_EQ (folder.getChildFile ("Pellum.vst3").isDirectory(), mode == Mode::install);
@@ -397,7 +397,7 @@ TEST_F (Transaction, AStuckInstanceHoldsAStepUpUntilItsDeadlineOnly)
         const auto start = Clock::now();
         s.lockDeadline = start + std::chrono::milliseconds (800);
 
-        const auto outcome = Engine::runStep (s, mode);
+        const auto outcome = runStepThenEmptyTrash (s, mode);
         const auto took = Clock::now() - start;
 
         EXPECT_FALSE (outcome.wasOk());
@@ -462,9 +462,9 @@ TEST_F (Transaction, OnlyThisBundlesOwnLeftoversAreTouched)
 
     EXPECT_TRUE (Engine::recover (folder, "Pellum.vst3").wasOk());
     EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
-    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::install).wasOk());
+    EXPECT_TRUE (runStepThenEmptyTrash (step (folder, 0), Mode::install).wasOk());
     EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
-    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::uninstall).wasOk());
+    EXPECT_TRUE (runStepThenEmptyTrash (step (folder, 0), Mode::uninstall).wasOk());
     EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
 
     EXPECT_EQ (others(), before);
@@ -491,8 +491,8 @@ TEST_F (Transaction, ABundleNameThatLeavesTheFolderIsRefused)
         auto s = step (folder, 0);
         s.bundleName = name;
 
-        EXPECT_FALSE (Engine::runStep (s, Mode::uninstall).wasOk());
-        EXPECT_FALSE (Engine::runStep (s, Mode::install).wasOk());
+        EXPECT_FALSE (runStepThenEmptyTrash (s, Mode::uninstall).wasOk());
+        EXPECT_FALSE (runStepThenEmptyTrash (s, Mode::install).wasOk());
         EXPECT_FALSE (Engine::recover (folder, name).wasOk());
         EXPECT_EQ (snapshot (home), before);
     }
