@@ -24,6 +24,8 @@ if [[ "$payload" == many ]]; then
         || fail "could not make the many-file archives"
     export OT_ARCHIVE_DIR="$scratch/archives"
     engine_mount_image 1G "$fs"
+elif [[ "$fs" == xfs ]]; then
+    engine_mount_image 512M "$fs" # XFS's smallest is 300 MB
 else
     engine_mount_image 256M "$fs"
 fi
