@@ -335,8 +335,8 @@ int main (int argc, char** argv)
     }
 
     // A third argument names the folder to install into (a mounted image).
-    const auto root = argc > 3 ? juce::File (argv[3]).getChildFile ("ot-bench")
-                               : juce::File::createTempFile ("ot-bench");
+    const auto root =
+        argc > 3 ? juce::File (argv[3]).getChildFile ("ot-bench") : juce::File::createTempFile ("ot-bench");
     const auto real = root.getChildFile ("real-scale");
     const auto home = root.getChildFile ("home");
 
