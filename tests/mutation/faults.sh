@@ -207,4 +207,4 @@ fault controller-waits-without-limit src/run/RunController.cpp \
 fault tab-moves-during-run src/view/KeyboardNavigation.cpp \
     $'if (callbacks.busy && callbacks.busy())\n            return true;' \
     '(void) 0;' \
-    ot_installer '^e2e\.keyboard$'
+    "ot_installer ot_install_tool" '^e2e\.keyboard$'
