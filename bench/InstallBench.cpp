@@ -6,9 +6,10 @@
 // scales in one run: the archives the build packs, and synthetic archives of
 // about 15 MB each (45 MB in all), made here for the bench only.
 //
-//   ot_bench_install [repetitions] [archive-folder]
+//   ot_bench_install [repetitions] [archive-folder [work-folder]]
 //       (default 7 and the build's archive folder with the synthetic set;
-//       a folder given is compared alone)
+//       a folder given is compared alone, installed into a folder below
+//       work-folder when one is given)
 //
 // Each engine run happens in a child process of its own (this executable with
 // --engine), so that its peak RSS is that of one install and nothing else. It
@@ -303,8 +304,8 @@ namespace
         std::printf ("  %-28s %10.3f %10.3f %10.3f\n", "unzip -o -q (3) + sync", unzip,
                      *std::min_element (unzipTimes.begin(), unzipTimes.end()),
                      *std::max_element (unzipTimes.begin(), unzipTimes.end()));
-        std::printf ("  time ratio engine/(unzip+sync): %.2f (goal <= 1.00) %s\n", engine / unzip,
-                     engine <= unzip ? "ok" : "OVER");
+        std::printf ("  time ratio engine/(unzip+sync): %.2f (goal <= 0.60) %s\n", engine / unzip,
+                     engine <= 0.6 * unzip ? "ok" : "OVER");
         std::printf ("  engine process memory (VmRSS, VmHWM): idle %ld KB, peak %ld KB, growth %ld KB; "
                      "budget idle + 64 MB = %ld KB %s\n",
                      idleKb, peakKb, peakKb - idleKb, budgetKb, peakKb - idleKb <= budgetKb ? "ok" : "OVER");
@@ -333,7 +334,9 @@ int main (int argc, char** argv)
         }
     }
 
-    const auto root = juce::File::createTempFile ("ot-bench");
+    // A third argument names the folder to install into (a mounted image).
+    const auto root =
+        argc > 3 ? juce::File (argv[3]).getChildFile ("ot-bench") : juce::File::createTempFile ("ot-bench");
     const auto real = root.getChildFile ("real-scale");
     const auto home = root.getChildFile ("home");
 

@@ -23,6 +23,8 @@ packages=(
     python3-xlib
     clang              # builds the libFuzzer targets (scripts/fuzz.sh)
     libclang-rt-14-dev # libFuzzer and the sanitizer runtimes for them
+    # XFS loop images for the power-cut test and the sync benchmark
+    xfsprogs
 )
 
 missing=()

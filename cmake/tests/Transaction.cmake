@@ -29,6 +29,13 @@ if(NOT OT_SANITIZE)
 endif()
 ot_add_test(transaction.power_cut LABEL transaction TIMEOUT 300 LOCKS loop ENVIRONMENT ${ot_tx_env}
     COMMAND "${ot_tx}/power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>")
+# The same on XFS, and with a many-file payload on both.
+ot_add_test(transaction.power_cut.xfs LABEL transaction TIMEOUT 300 LOCKS loop ENVIRONMENT ${ot_tx_env}
+    COMMAND "${ot_tx}/power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>" xfs)
+foreach(fs ext4 xfs)
+    ot_add_test(transaction.power_cut.many.${fs} LABEL transaction TIMEOUT 600 LOCKS loop ENVIRONMENT ${ot_tx_env}
+        COMMAND "${ot_tx}/power_cut_test.sh" "$<TARGET_FILE:ot_power_cut>" ${fs} many)
+endforeach()
 ot_add_test(transaction.bind_mount LABEL transaction TIMEOUT 300 ENVIRONMENT ${ot_tx_env}
     "OT_NO_MOUNT_ROOT=$<TARGET_FILE:ot_no_mount_root>"
     COMMAND "${ot_tx}/bind_mount_test.sh")

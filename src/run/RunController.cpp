@@ -1,5 +1,8 @@
 #include "RunController.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace ot::run
 {
     int Progress::percent() const noexcept
@@ -61,8 +64,17 @@ namespace ot::run
     {
         cancel();
 
-        if (worker != nullptr)
-            worker->waitForThreadToExit (-1);
+        // Every long wait of a step looks at the cancel, so the worker ends
+        // soon; only a system call that cannot be interrupted (an fsync on a
+        // failing disk) holds it longer. The bundle paths hold the old or the
+        // new bundle at every instant and the next start recovers the rest,
+        // so ending the process then is as safe as a kill, and the user, who
+        // closed the window, is not kept waiting for the disk.
+        if (worker != nullptr && ! worker->waitForThreadToExit (endWaitMs))
+        {
+            std::fputs ("the disk did not answer in time: ended without waiting for it\n", stderr);
+            std::_Exit (1);
+        }
     }
 
     std::vector<juce::Result> RunController::run (std::vector<install::Step> steps, install::Mode mode,
@@ -77,6 +89,8 @@ namespace ot::run
 
             if (step.lockDeadline == std::chrono::steady_clock::time_point {})
                 step.lockDeadline = deadline;
+
+            step.cancelled = [this] { return cancelled.load(); };
 
             setProgress ({ i, steps.size(), 0, 0 });
 

@@ -29,7 +29,7 @@ namespace ot::run
     // One run of install steps, in order: the steps share one lock deadline
     // (lockWait from the start of the run, for steps that have none), each
     // step's outcome is told as it ends, and the run can be cancelled between
-    // two archive entries. The controller runs the steps either in the
+    // two archive entries, or at any other long wait of a step. The controller runs the steps either in the
     // calling thread (run) or on a worker thread of its own (start); either
     // way its callbacks come from the thread that runs the steps.
     class RunController final
@@ -47,8 +47,15 @@ namespace ot::run
         };
 
         RunController();
-        // Cancels a run still going on and waits for it to stop.
+        // Cancels a run still going on and waits for it to stop, at most
+        // endWaitMs: a worker still held by the disk then ends with the
+        // whole process, status 1 (as safe as a kill, which the steps are
+        // made for).
         ~RunController();
+
+        // Long enough for any cancel point to be reached; short enough that
+        // a closed window's program ends within 2 s.
+        static constexpr int endWaitMs = 1000;
 
         // Runs the steps now, in the calling thread, and returns their outcomes.
         std::vector<juce::Result> run (std::vector<install::Step> steps, install::Mode mode,
@@ -58,8 +65,9 @@ namespace ot::run
         // is still going on.
         bool start (std::vector<install::Step> steps, install::Mode mode, Callbacks callbacks);
 
-        // Asks the run to stop at the next archive entry: the step then under
-        // way fails with its old bundle kept, and the rest are not started.
+        // Asks the run to stop at the next archive entry, file synced or
+        // slice of a lock wait: the step then under way fails with its old
+        // bundle kept, and the rest are not started.
         // Steps already done stay done. It holds until the next start().
         void cancel() noexcept;
         bool isCancelled() const noexcept { return cancelled; }

@@ -93,6 +93,10 @@ bool KeyboardNavigation::keyPressed (const juce::KeyPress& key, juce::Component*
 
     if (code == juce::KeyPress::tabKey)
     {
+        // Taken, so that the framework's own Tab handling moves nothing either.
+        if (callbacks.busy && callbacks.busy())
+            return true;
+
         showRing (true);
         move (! key.getModifiers().isShiftDown());
         return true;

@@ -26,6 +26,9 @@ public:
         // The focus moved, anywhere (from one control of the view to
         // another too, which the view's own focus callback does not hear).
         std::function<void()> focusMoved;
+        // While true (a run under way), Tab and Shift+Tab do nothing, as
+        // every other key: the focus and the ring stay as they are.
+        std::function<bool()> busy;
     };
 
     KeyboardNavigation (juce::Component& view, Callbacks callbacks);

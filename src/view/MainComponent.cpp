@@ -32,9 +32,10 @@ const juce::StringArray extra_names = []
 }();
 
 MainComponent::MainComponent()
-    : navigation (*this, { [this] { return getFocusableControls(); }, [this] { return preferredFocus(); },
-                           [this] { return closePanelByKey(); },
-                           [this] { focusOfChildComponentChanged (focusChangedDirectly); } })
+    : navigation (*this,
+                  { [this] { return getFocusableControls(); }, [this] { return preferredFocus(); },
+                    [this] { return closePanelByKey(); },
+                    [this] { focusOfChildComponentChanged (focusChangedDirectly); }, [this] { return running; } })
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 

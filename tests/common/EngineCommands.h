@@ -4,7 +4,8 @@
 // GUI library) and ot_install_tool (which adds the view's):
 //
 //   engine install|uninstall|recover <vst3-folder> <clap-folder> <lv2-folder>
-//       runs the engine on the shipped archives; "-" skips a format. recover
+//       runs the engine on the shipped archives (or those of $OT_ARCHIVE_DIR);
+//       "-" skips a format. recover
 //       only resolves what interrupted steps left, as the view's start-up does.
 //   formats
 //       prints the format table, one "NAME .ext default-folder bundle" line
@@ -50,10 +51,36 @@ namespace ot::tool
     {
         std::vector<install::Step> steps;
 
+        // OT_ARCHIVE_DIR names a folder of <format>.zip files to install
+        // instead of the embedded ones (a many-file payload for the tests).
+        const auto archiveDir = juce::SystemStats::getEnvironmentVariable ("OT_ARCHIVE_DIR", {});
+        std::vector<std::unique_ptr<juce::MemoryMappedFile>> mapped;
+
         for (size_t i = 0; i < ot::formats::count; ++i)
-            if (folders[(int) i] != "-")
-                steps.push_back (
-                    ot::embedded::step (i, juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i])));
+        {
+            if (folders[(int) i] == "-")
+                continue;
+
+            steps.push_back (
+                ot::embedded::step (i, juce::File::getCurrentWorkingDirectory().getChildFile (folders[(int) i])));
+
+            if (archiveDir.isNotEmpty())
+            {
+                const auto zip =
+                    juce::File (archiveDir)
+                        .getChildFile (juce::String (ot::formats::rows[i].extension).substring (1) + ".zip");
+                mapped.push_back (std::make_unique<juce::MemoryMappedFile> (zip, juce::MemoryMappedFile::readOnly));
+
+                if (mapped.back()->getData() == nullptr)
+                {
+                    std::cerr << "cannot map " << zip.getFullPathName() << std::endl;
+                    return 2;
+                }
+
+                steps.back().archiveData = mapped.back()->getData();
+                steps.back().archiveSize = mapped.back()->getSize();
+            }
+        }
 
         run::RunController controller;
         const auto results = controller.run (steps, mode,

@@ -142,6 +142,15 @@ namespace enginetest
         return step (folder, bundleName, archive.getData(), archive.getSize());
     }
 
+    // A step, then the deletion of what it moved into the trash, as the
+    // window does after its card.
+    inline juce::Result runStepThenEmptyTrash (const ot::install::Step& s, ot::install::Mode mode)
+    {
+        const auto outcome = ot::install::runStep (s, mode);
+        ot::install::emptyTrash (s.folder, s.bundleName);
+        return outcome;
+    }
+
     //==============================================================================
     // Everything below dir, links not followed: kind, mode, size, content
     // checksum, modification time and link target. Two equal snapshots mean

@@ -58,7 +58,7 @@ TEST_F (InstallEngine, InstallsEachFormatIntoAMissingFolderLikeThePlainUnpack)
         const auto p = payload (format);
         const auto folder = home.getChildFile ("plug-ins/not/yet").getChildFile (p.folderName);
 
-        const auto outcome = Engine::runStep (step (folder, format), Mode::install);
+        const auto outcome = runStepThenEmptyTrash (step (folder, format), Mode::install);
 
         EXPECT_TRUE (outcome.wasOk()) << p.bundleName << " " << describe (outcome);
         EXPECT_EQ (snapshot (folder), plainUnpack (p.data, (size_t) p.size, home.getChildFile ("reference")))
@@ -83,7 +83,7 @@ TEST_F (InstallEngine, InstallOverAnOldBundleReplacesItAndKeepsTheNeighbours)
         ASSERT_TRUE (folder.getChildFile ("Other.vst3/Contents/other.so").create().wasOk());
         ASSERT_TRUE (folder.getChildFile (".hidden").replaceWithText ("x"));
 
-        const auto outcome = Engine::runStep (step (folder, format), Mode::install);
+        const auto outcome = runStepThenEmptyTrash (step (folder, format), Mode::install);
         EXPECT_TRUE (outcome.wasOk()) << describe (outcome);
 
         // Expected: the neighbours as they were, plus the plain unpack.
@@ -122,8 +122,8 @@ TEST_F (InstallEngine, UninstallRemovesTheBundleWhateverItIs)
     for (const auto* bundleName : { "Pellum.vst3", "Pellum.clap", "Pellum.lv2" /* absent */ })
     {
         const auto outcome =
-            Engine::runStep (step (folder, bundleName, BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize),
-                             Mode::uninstall);
+            runStepThenEmptyTrash (step (folder, bundleName, BinaryData::vst3_zip, (size_t) BinaryData::vst3_zipSize),
+                                   Mode::uninstall);
         EXPECT_TRUE (outcome.wasOk()) << bundleName << " " << describe (outcome);
         EXPECT_FALSE (folder.getChildFile (bundleName).exists()) << bundleName;
     }
@@ -131,7 +131,7 @@ TEST_F (InstallEngine, UninstallRemovesTheBundleWhateverItIs)
     EXPECT_EQ (snapshot (folder), neighbours);
 
     // A missing format folder is not created by an uninstall.
-    EXPECT_TRUE (Engine::runStep (step (home.getChildFile ("none"), 0), Mode::uninstall).wasOk());
+    EXPECT_TRUE (runStepThenEmptyTrash (step (home.getChildFile ("none"), 0), Mode::uninstall).wasOk());
     EXPECT_FALSE (home.getChildFile ("none").exists());
 }
 
@@ -209,7 +209,7 @@ TEST_F (InstallEngine, ReadOnlyFolderKeepsTheOldBundleAndFails)
         }
         else
         {
-            const auto outcome = Engine::runStep (step (folder, 0), c.mode);
+            const auto outcome = runStepThenEmptyTrash (step (folder, 0), c.mode);
             succeeded = outcome.wasOk();
             detail = outcome.getErrorMessage();
         }
@@ -227,7 +227,7 @@ TEST_F (InstallEngine, FolderPathThatIsAFileFailsAndStaysAFile)
     ASSERT_TRUE (folder.replaceWithText ("not a folder"));
     const auto before = snapshot (home);
 
-    const auto outcome = Engine::runStep (step (folder, 2), Mode::install);
+    const auto outcome = runStepThenEmptyTrash (step (folder, 2), Mode::install);
 
     EXPECT_FALSE (outcome.wasOk());
     EXPECT_TRUE (folder.existsAsFile());
@@ -289,7 +289,7 @@ TEST_F (InstallEngine, DiskFullMidInstallFailsAndKeepsTheOldBundle)
         makeOldBundle (folder, "Pellum.vst3");
         const auto before = snapshot (folder);
 
-        const auto outcome = Engine::runStep (step (folder, "Pellum.vst3", c.archive), Mode::install);
+        const auto outcome = runStepThenEmptyTrash (step (folder, "Pellum.vst3", c.archive), Mode::install);
 
         EXPECT_FALSE (outcome.wasOk());
         EXPECT_TRUE (outcome.getErrorMessage().containsIgnoreCase ("space")) << outcome.getErrorMessage();
@@ -337,7 +337,7 @@ TEST_F (InstallEngine, SymbolicLinkBundleIsRemovedAsALink)
             ASSERT_TRUE (c.target.createSymbolicLink (bundle, true));
             const auto outsideBefore = snapshot (outside);
 
-            const auto outcome = Engine::runStep (step (folder, 0), mode);
+            const auto outcome = runStepThenEmptyTrash (step (folder, 0), mode);
 
             EXPECT_TRUE (outcome.wasOk()) << describe (outcome);
             EXPECT_EQ (snapshot (outside), outsideBefore);
@@ -462,7 +462,7 @@ TEST_F (InstallEngine, RefusesArchivesThatAreNotTheBundle)
         const auto outsideBefore = snapshot (outside);
 
         const auto archive = makeZip (c.items);
-        const auto outcome = Engine::runStep (step (folder, "Pellum.vst3", archive), Mode::install);
+        const auto outcome = runStepThenEmptyTrash (step (folder, "Pellum.vst3", archive), Mode::install);
 
         EXPECT_FALSE (outcome.wasOk());
         EXPECT_TRUE (outcome.getErrorMessage().isNotEmpty());
@@ -475,8 +475,8 @@ TEST_F (InstallEngine, RefusesArchivesThatAreNotTheBundle)
     const auto folder = home.getChildFile (".vst3");
     const auto before = snapshot (folder);
     const juce::String garbage ("this is not an archive, nor has it an end record");
-    EXPECT_FALSE (
-        Engine::runStep (step (folder, "Pellum.vst3", garbage.toRawUTF8(), (size_t) garbage.length()), Mode::install)
-            .wasOk());
+    EXPECT_FALSE (runStepThenEmptyTrash (step (folder, "Pellum.vst3", garbage.toRawUTF8(), (size_t) garbage.length()),
+                                         Mode::install)
+                      .wasOk());
     EXPECT_EQ (snapshot (folder), before);
 }

@@ -148,6 +148,8 @@ TEST_F (RunControllerTest, CancelStopsBetweenEntriesAndKeepsWhatWasThere)
     EXPECT_TRUE (outcomes[2].failed());
     EXPECT_EQ (reportsOfCut, 20) << "the step went on after the cancel";
     EXPECT_TRUE (done.getChildFile ("Pellum.clap").existsAsFile());
+    // The cut unpack went into the trash, which the window empties later.
+    EXPECT_TRUE (ot::install::emptyTrash (cut, "Pellum.vst3").wasOk());
     EXPECT_EQ (snapshot (cut), before);
     EXPECT_FALSE (never.exists());
 }
@@ -204,7 +206,57 @@ TEST_F (RunControllerTest, RunsOnItsWorkerAndStopsWhenItGoes)
         ASSERT_TRUE (within (30000, [&] { return reports >= 5; })) << "the run never reported";
     }
     EXPECT_LT (reports.load(), 1000) << "the run went on after its controller went";
+    EXPECT_TRUE (ot::install::emptyTrash (cut, "Pellum.vst3").wasOk());
     EXPECT_EQ (snapshot (cut), before);
+}
+
+// The run's cancel reaches a step waiting for another instance's lock: it
+// ends "cancelled" at once, not when the lock wait runs out.
+TEST_F (RunControllerTest, CancelReachesTheLockWait)
+{
+    const auto folder = home.getChildFile ("held");
+    ASSERT_TRUE (folder.createDirectory());
+    OtherInstance other (folder);
+
+    RunController controller;
+    std::vector<juce::Result> outcomes;
+    ASSERT_TRUE (controller.start ({ step (folder, 1) }, Mode::install,
+                                   { {}, {}, [&] (const std::vector<juce::Result>& r) { outcomes = r; } }));
+    // Time for the step to get into its wait: the outcome is the same
+    // should it not have, only the check of the wait's cancel is lost then.
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    controller.cancel();
+    ASSERT_TRUE (controller.waitForEnd (30000));
+    ASSERT_EQ (outcomes.size(), 1u);
+    EXPECT_EQ (outcomes[0].getErrorMessage(), "cancelled");
+    EXPECT_FALSE (folder.getChildFile ("Pellum.clap").exists());
+}
+
+// A worker held where no cancel point is (here its own callback, as an
+// fsync on a dying disk would hold it): the controller going away waits a
+// bounded time, then ends the process with status 1, as safe as a kill.
+TEST_F (RunControllerTest, GoingAwayWaitsForAHeldWorkerOnlySoLong)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto folder = home.getChildFile ("held");
+
+    EXPECT_EXIT (
+        {
+            RunController controller;
+            std::atomic<bool> entered { false };
+            controller.start ({ step (folder, 1) }, Mode::install,
+                              { [&] (const Progress&)
+                                {
+                                    entered = true;
+                                    std::this_thread::sleep_for (std::chrono::seconds (60));
+                                },
+                                {},
+                                {} });
+
+            while (! entered)
+                std::this_thread::yield();
+        },
+        ::testing::ExitedWithCode (1), "did not answer");
 }
 
 //==============================================================================

@@ -158,12 +158,12 @@ TEST_F (Transaction, EveryStepRecoversFirst)
     const auto folder = home.getChildFile (".vst3");
     makeBundle (folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/new"), "new");
 
-    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::uninstall).wasOk());
+    EXPECT_TRUE (runStepThenEmptyTrash (step (folder, 0), Mode::uninstall).wasOk());
     EXPECT_FALSE (folder.getChildFile ("Pellum.vst3").exists());
     EXPECT_TRUE (stagingIn (folder).isEmpty());
 
     makeBundle (folder.getChildFile (".Pellum.vst3.staging-Ab12Cd/partial"), "half");
-    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::install).wasOk());
+    EXPECT_TRUE (runStepThenEmptyTrash (step (folder, 0), Mode::install).wasOk());
     EXPECT_TRUE (stagingIn (folder).isEmpty());
     EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
     EXPECT_EQ (snapshot (folder),
@@ -193,7 +193,7 @@ TEST_F (Transaction, AnotherInstancesFolderIsLeftAloneAndWaitedFor)
             other.release();
         });
 
-    const auto outcome = Engine::runStep (step (folder, 0), Mode::install);
+    const auto outcome = runStepThenEmptyTrash (step (folder, 0), Mode::install);
     const auto took = Clock::now() - start;
     releaser.join();
 
@@ -256,7 +256,7 @@ TEST_F (Transaction, MountPointInTheBundleFailsTheStepAndKeepsEverything)
             ScopedMount mounted (point);
             const auto before = snapshot (folder);
 
-            const auto outcome = Engine::runStep (step (folder, 0), mode);
+            const auto outcome = runStepThenEmptyTrash (step (folder, 0), mode);
 
             EXPECT_FALSE (outcome.wasOk());
             EXPECT_TRUE (outcome.getErrorMessage().contains ("mount")) << outcome.getErrorMessage();
@@ -304,7 +304,7 @@ TEST_F (Transaction, UnremovableOldBundleFailsBothModesBeforeAnythingChanges)
                 GTEST_SKIP() << "this file system has no chattr " << c.change;
 
             const auto before = snapshot (folder);
-            const auto outcome = Engine::runStep (step (folder, 0), mode);
+            const auto outcome = runStepThenEmptyTrash (step (folder, 0), mode);
             Engine::emptyTrash (folder, "Pellum.vst3");
 
             EXPECT_FALSE (outcome.wasOk());
@@ -334,7 +334,7 @@ TEST_F (Transaction, LeftoverThatCannotBeRemovedBlocksNoStep)
 
     for (const auto mode : { Mode::install, Mode::uninstall, Mode::install })
     {
-        const auto outcome = Engine::runStep (step (folder, 0), mode);
+        const auto outcome = runStepThenEmptyTrash (step (folder, 0), mode);
         EXPECT_TRUE (outcome.wasOk()) << outcome.getErrorMessage();
         EXPECT_FALSE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
         EXPECT_EQ (folder.getChildFile ("Pellum.vst3").isDirectory(), mode == Mode::install);
@@ -397,7 +397,7 @@ TEST_F (Transaction, AStuckInstanceHoldsAStepUpUntilItsDeadlineOnly)
         const auto start = Clock::now();
         s.lockDeadline = start + std::chrono::milliseconds (800);
 
-        const auto outcome = Engine::runStep (s, mode);
+        const auto outcome = runStepThenEmptyTrash (s, mode);
         const auto took = Clock::now() - start;
 
         EXPECT_FALSE (outcome.wasOk());
@@ -462,9 +462,9 @@ TEST_F (Transaction, OnlyThisBundlesOwnLeftoversAreTouched)
 
     EXPECT_TRUE (Engine::recover (folder, "Pellum.vst3").wasOk());
     EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
-    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::install).wasOk());
+    EXPECT_TRUE (runStepThenEmptyTrash (step (folder, 0), Mode::install).wasOk());
     EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
-    EXPECT_TRUE (Engine::runStep (step (folder, 0), Mode::uninstall).wasOk());
+    EXPECT_TRUE (runStepThenEmptyTrash (step (folder, 0), Mode::uninstall).wasOk());
     EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
 
     EXPECT_EQ (others(), before);
@@ -491,8 +491,8 @@ TEST_F (Transaction, ABundleNameThatLeavesTheFolderIsRefused)
         auto s = step (folder, 0);
         s.bundleName = name;
 
-        EXPECT_FALSE (Engine::runStep (s, Mode::uninstall).wasOk());
-        EXPECT_FALSE (Engine::runStep (s, Mode::install).wasOk());
+        EXPECT_FALSE (runStepThenEmptyTrash (s, Mode::uninstall).wasOk());
+        EXPECT_FALSE (runStepThenEmptyTrash (s, Mode::install).wasOk());
         EXPECT_FALSE (Engine::recover (folder, name).wasOk());
         EXPECT_EQ (snapshot (home), before);
     }
@@ -529,4 +529,110 @@ TEST_F (Transaction, TheTrashCollectorStopsWhenAsked)
     }
 
     EXPECT_GT (left(), 0);
+}
+
+// One large leftover (a whole bundle moved into the trash by a step): the
+// deletion stops within it, file by file, not once the leftover is gone.
+TEST_F (Transaction, TheTrashDeletionStopsWithinOneLeftover)
+{
+    const auto folder = home.getChildFile (".vst3");
+    const auto leftover = folder.getChildFile (".Pellum.vst3.trash-Ab12Cd/.Pellum.vst3.staging-Ab12Cd/new");
+    constexpr int count = 2000;
+    ASSERT_TRUE (leftover.createDirectory().wasOk());
+
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE (
+            ::close (::creat (leftover.getChildFile ("file-" + juce::String (i)).getFullPathName().toRawUTF8(), 0600))
+            == 0);
+
+    int asked = 0;
+    EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3", [&] { return ++asked > 100; }).wasOk());
+
+    const auto left = namesIn (leftover, "*").size();
+    EXPECT_GT (left, count - 200) << "the deletion went on after the stop";
+    EXPECT_EQ (trashIn (folder).size(), 1);
+
+    EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+    EXPECT_TRUE (trashIn (folder).isEmpty());
+}
+
+//==============================================================================
+// A step deletes nothing itself: after an install over an old bundle, and
+// after an uninstall, the old bundle sits whole in a trash folder beside the
+// path, moved there in one rename; emptyTrash then leaves nothing.
+TEST_F (Transaction, StepsMoveWhatTheyLeaveIntoTheTrash)
+{
+    int checked = 0;
+
+    for (const auto mode : { Mode::install, Mode::uninstall })
+    {
+        SCOPED_TRACE (mode == Mode::install ? "install" : "uninstall");
+        const auto folder = home.getChildFile (".vst3");
+        folder.deleteRecursively();
+        makeBundle (folder.getChildFile ("Pellum.vst3"), "old bundle");
+
+        const auto outcome = Engine::runStep (step (folder, 0), mode);
+        ASSERT_TRUE (outcome.wasOk()) << outcome.getErrorMessage();
+        EXPECT_EQ (folder.getChildFile ("Pellum.vst3").exists(), mode == Mode::install);
+        EXPECT_TRUE (stagingIn (folder).isEmpty());
+
+        const auto trash = trashIn (folder);
+        ASSERT_EQ (trash.size(), 1);
+        juce::StringArray markers;
+
+        for (const auto& e : juce::RangedDirectoryIterator (folder.getChildFile (trash[0]), true, "Pellum.so"))
+            markers.add (e.getFile().loadFileAsString());
+
+        EXPECT_EQ (markers, juce::StringArray ("old bundle"));
+
+        EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+        EXPECT_TRUE (trashIn (folder).isEmpty());
+        ++checked;
+    }
+
+    EXPECT_EQ (checked, 2);
+}
+
+// The run's cancel stops a step at the lock wait (another instance holding
+// the folder, the deadline far off) and at the sync (nothing contended, the
+// unpack done): each fails with "cancelled", the old bundle as it was, and
+// after emptyTrash nothing of the step is left.
+TEST_F (Transaction, CancelStopsTheLockWaitAndTheSync)
+{
+    struct Case
+    {
+        const char* name;
+        bool held;
+    };
+
+    int checked = 0;
+
+    for (const auto& c : { Case { "lock wait", true }, Case { "sync", false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto folder = home.getChildFile (".vst3");
+        folder.deleteRecursively();
+        makeBundle (folder.getChildFile ("Pellum.vst3"), "old bundle");
+        const auto before = snapshot (folder);
+
+        const int other = c.held ? ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY) : -1;
+
+        if (c.held)
+            ASSERT_EQ (::flock (other, LOCK_EX), 0);
+
+        auto s = step (folder, 0);
+        s.lockDeadline = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+        s.cancelled = [] { return true; };
+        const auto outcome = Engine::runStep (s, Mode::install);
+
+        if (other >= 0)
+            ::close (other);
+
+        EXPECT_EQ (outcome.getErrorMessage(), "cancelled");
+        EXPECT_TRUE (Engine::emptyTrash (folder, "Pellum.vst3").wasOk());
+        EXPECT_EQ (snapshot (folder), before);
+        ++checked;
+    }
+
+    EXPECT_EQ (checked, 2);
 }

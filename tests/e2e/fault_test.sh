@@ -28,7 +28,7 @@ kept()
 {
     local path="$1" before="$2"
     [[ -e "$path" ]] || fail "$path is gone"
-    [[ -z "$(disk_leftovers "$path")" ]] || fail "staging left in $path: $(disk_leftovers "$path")"
+    common_until 10 disk_none_left "$path" || fail "staging left in $path: $(disk_leftovers "$path")"
     diff <(echo "$before") <(disk_tree_sig "$path") >&2 || fail "$path changed"
 }
 
@@ -68,7 +68,7 @@ folder_is_file)
     expect_card amber
     e2e_expect_rows "$win" grey VST3
     [[ "$(disk_tree_sig "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
-    [[ -z "$(disk_leftovers "$GUI_HOME")" ]] || fail "staging left in HOME"
+    common_until 10 disk_none_left "$GUI_HOME" || fail "staging left in HOME"
     ;;
 
 disk_full)
@@ -105,7 +105,7 @@ first_fails)
     e2e_expect_rows "$win" grey VST3 LV2
     [[ -f "$clap/${bundle_of[CLAP]}" ]] || fail "CLAP not installed although it could be"
     [[ "$(disk_tree_sig "$GUI_HOME/vst3-file")" == "$before" ]] || fail "the plain file named as the folder changed"
-    [[ -z "$(disk_leftovers "$clap")$(disk_leftovers "$GUI_HOME")" ]] || fail "staging left behind"
+    common_until 10 disk_none_left "$clap" "$GUI_HOME" || fail "staging left behind"
     ;;
 
 last_fails)
@@ -118,7 +118,7 @@ last_fails)
     e2e_expect_rows "$win" grey VST3 LV2
     [[ -f "$clap/${bundle_of[CLAP]}" ]] || fail "CLAP not installed although it could be"
     [[ "$(disk_tree_sig "$GUI_HOME/lv2-file")" == "$before" ]] || fail "the plain file named as the folder changed"
-    [[ -z "$(disk_leftovers "$clap")$(disk_leftovers "$GUI_HOME")" ]] || fail "staging left behind"
+    common_until 10 disk_none_left "$clap" "$GUI_HOME" || fail "staging left behind"
     ;;
 
 uninstall_absent)

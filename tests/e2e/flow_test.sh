@@ -39,7 +39,7 @@ e2e_expect_rows "$win" blue VST3 CLAP LV2
 for fmt in VST3 CLAP LV2; do
     bundle="$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}"
     [[ -e "$bundle" ]] || fail "no $bundle after the install"
-    [[ -z "$(disk_leftovers "$GUI_HOME/${folder_of[$fmt]}")" ]] || fail "staging left in ${folder_of[$fmt]}"
+    common_until 10 disk_none_left "$GUI_HOME/${folder_of[$fmt]}" || fail "staging left in ${folder_of[$fmt]}"
 done
 echo "install: green card, rows blue, bundles on disk"
 

@@ -4,7 +4,8 @@
 # on the first row; Space selects VST3 and LV2, Return on INSTALL installs
 # them (green card, bundles equal to the archives byte for byte), Shift+Return
 # uninstalls; Return opens each panel, Tab stays inside it, Escape closes it
-# and gives the focus back to its opener. The focus ring (#0094D8 just
+# and gives the focus back to its opener; Tab and Shift+Tab during a run move
+# nothing. The focus ring (#0094D8 just
 # outside the focused hit area) follows the keys and goes at a pointer click.
 # Usage: keyboard_test.sh /path/to/ot_installer <folder holding vst3.zip clap.zip lv2.zip>
 EXE="$1"
@@ -127,6 +128,30 @@ done
 [[ -e "$GUI_HOME/${folder_of[LV2]}/${bundle_of[LV2]}" ]] || fail "Shift+Return removed LV2, which was not selected"
 echo "keyboard uninstall: Shift+Return removed VST3 alone"
 e2e_wait_card_gone "$win"
+
+# During a run Tab and Shift+Tab do nothing, as every other key: another
+# process holds the VST3 folder's lock, so the run waits there, and the
+# keys sent meanwhile leave the focus on INSTALL.
+for _ in 1 2 3 4; do key shift+Tab; done
+key space
+for _ in 1 2 3 4; do key Tab; done
+expect_ring "INSTALL" "before the held run"
+released="$GUI_HOME/lock.released"
+flock "$GUI_HOME/${folder_of[VST3]}" sh -c "until [ -e '$released' ]; do sleep 0.05; done" &
+holder=$!
+common_until 10 sh -c "! flock -n '$GUI_HOME/${folder_of[VST3]}' true" || fail "the lock holder did not take the lock"
+key Return
+for k in Tab Tab shift+Tab Tab Tab; do key "$k"; done
+e2e_snap "$win" "$shot"
+[[ "$(e2e_card_colour "$shot")" == none ]] || fail "the held run had ended before the keys were sent"
+touch "$released"
+wait "$holder"
+# Green, or amber when the keys took longer than the run's lock wait.
+card="$(e2e_await_card "$win")"
+[[ "$card" != none ]] || fail "the held run showed no card"
+e2e_wait_card_gone "$win"
+expect_ring "INSTALL" "after Tab and Shift+Tab during the run"
+echo "keys during a run: Tab and Shift+Tab left the focus on INSTALL"
 
 # The panels: Return on EULA opens the licence with the focus on its close
 # control; Tab stays on the page; Escape closes it.

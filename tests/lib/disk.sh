@@ -51,6 +51,15 @@ disk_tree_sig()
 # anything else named after the product.
 disk_leftovers() { find "$1" -mindepth 1 -maxdepth 1 -name ".$OT_PRODUCT_NAME*" -printf '%f\n' 2>/dev/null; }
 
+# True when none of the folders holds a leftover of ours. A step moves what
+# it leaves into the trash, which the window empties after the card: wait
+# with `common_until 10 disk_none_left <folder>...`.
+disk_none_left()
+{
+    local f
+    for f in "$@"; do [[ -z "$(disk_leftovers "$f")" ]] || return 1; done
+}
+
 # An old bundle of a format in a folder: a few files of random bytes in the
 # bundle's usual shape, so that any change to it shows in disk_tree_sig.
 #   disk_make_old_bundle <folder> <format> [KiB]

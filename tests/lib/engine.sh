@@ -93,18 +93,24 @@ engine_count_calls()
     grep -c "^$call(" "$scratch/count.log" || true
 }
 
-# A loop-mounted ext4 image of the given size at $scratch/mnt (image
+# A loop-mounted ext4 (or XFS) image of the given size at $scratch/mnt (image
 # $scratch/disk.img; sets mnt and image), unmounted at the end; a power cut
 # is simulated on it.
+#   engine_mount_image <size> [ext4|xfs]
 # Skips where images cannot be mounted here.
 engine_mount_image()
 {
+    local fs="${2:-ext4}"
     [[ "$(id -u)" == 0 ]] || skip "mounting an image needs root"
-    command -v mkfs.ext4 >/dev/null || skip "mkfs.ext4 is missing"
+    command -v "mkfs.$fs" >/dev/null || skip "mkfs.$fs is missing"
     image="$scratch/disk.img" mnt="$scratch/mnt"
     mkdir -p "$mnt"
     truncate -s "$1" "$image"
-    mkfs.ext4 -q -F "$image" || fail "mkfs.ext4 failed"
+    if [[ "$fs" == xfs ]]; then
+        mkfs.xfs -q -f "$image" || fail "mkfs.xfs failed"
+    else
+        mkfs.ext4 -q -F "$image" || fail "mkfs.ext4 failed"
+    fi
     mount -o loop "$image" "$mnt" 2>"$scratch/mount.log" || skip "no loop device: $(cat "$scratch/mount.log")"
     undo+=("umount -l $(printf %q "$mnt")")
 }

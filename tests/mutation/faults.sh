@@ -245,3 +245,43 @@ fault x-property-index-unchecked src/core/viewmodel/WindowPlacement.cpp \
     'if ((size_t) index >= workAreas.size() / 4)' \
     'if (workAreas.size() < 4)' \
     ot_core_tests '^Placement\.PropertiesAreReadAsUnsignedAndRangeChecked$'
+
+# Closing the window ends the program within 2 s: every long wait of a step
+# looks at the run's cancel, a step moves what it leaves into the trash
+# instead of deleting it, the trash's deletion stops file by file, the
+# controller waits for a held worker only so long, and Tab does nothing
+# during a run.
+fault lock-wait-deaf-to-cancel src/core/files/FileOps.cpp \
+    $'if (shouldStop && shouldStop())\n                fail (cancelledMessage);\n\n            std::this_thread::sleep_for' \
+    'std::this_thread::sleep_for' \
+    ot_core_tests '^Transaction\.CancelStopsTheLockWaitAndTheSync$'
+
+fault sync-deaf-to-cancel src/core/files/FileOps.cpp \
+    $'if (shouldStop && shouldStop())\n                            fail (cancelledMessage);\n\n                        const auto shown' \
+    'const auto shown' \
+    ot_core_tests '^Transaction\.CancelStopsTheLockWaitAndTheSync$'
+
+fault run-cancel-not-given-to-steps src/run/RunController.cpp \
+    'step.cancelled = [this] { return cancelled.load(); };' \
+    '(void) 0;' \
+    ot_core_tests '^RunControllerTest\.CancelReachesTheLockWait$'
+
+fault removal-in-the-step src/core/install/InstallEngine.cpp \
+    $'resolve (folder, name);\n\n                if (! Trash (folder).take (name))' \
+    $'resolve (folder, name);\n                folder.removeTree (folder.fd(), name.c_str(), path);\n\n                if (! Trash (folder).take (name))' \
+    ot_core_tests '^Transaction\.StepsMoveWhatTheyLeaveIntoTheTrash$'
+
+fault trash-deletion-deaf-within-a-leftover src/core/files/FileOps.cpp \
+    $'if (shouldStop && shouldStop())\n                fail (cancelledMessage);\n\n            struct statx st' \
+    'struct statx st' \
+    ot_core_tests '^Transaction\.TheTrashDeletionStopsWithinOneLeftover$'
+
+fault controller-waits-without-limit src/run/RunController.cpp \
+    'waitForThreadToExit (endWaitMs)' \
+    'waitForThreadToExit (-1)' \
+    ot_core_tests '^RunControllerTest\.GoingAwayWaitsForAHeldWorkerOnlySoLong$'
+
+fault tab-moves-during-run src/view/KeyboardNavigation.cpp \
+    $'if (callbacks.busy && callbacks.busy())\n            return true;' \
+    '(void) 0;' \
+    "ot_installer ot_install_tool" '^e2e\.keyboard$'

@@ -3,7 +3,8 @@
 # uninstall, at every occurrence after the program's own start-up (strace's
 # error injection; the error cycles through EIO, ENOSPC and EACCES). Then:
 #   - a reported success is true: the new bundle complete (install) or the
-#     bundle gone (uninstall), and no staging folder;
+#     bundle gone (uninstall), and no staging folder (a trash folder whose
+#     deletion failed may stay);
 #   - a reported failure lost nothing: the path holds a complete bundle, old
 #     or new (an uninstall may also have finished);
 #   - the next run without faults succeeds and leaves no staging folder.
@@ -42,7 +43,10 @@ check_after()
     state="$(engine_bundle_state "$f" "$bundle")"
 
     if [[ "$rc" == 0 ]]; then
-        [[ -z "$(disk_leftovers "$folder")" ]] || fail "$what: success with staging left: $(disk_leftovers "$folder")"
+        # A trash folder may stay: its deletion, after the steps, can fail
+        # too, and is tried again by the next run.
+        [[ -z "$(disk_leftovers "$folder" | grep -v '\.trash-')" ]] ||
+            fail "$what: success with staging left: $(disk_leftovers "$folder")"
         if [[ "$mode" == install ]]; then
             [[ "$state" == new ]] || fail "$what: success, but the bundle is $state"
             [[ "$call" == utimensat || "$(engine_tree_times "$bundle")" == "$(cat "$refs/$f.times")" ]] ||

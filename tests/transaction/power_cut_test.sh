@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
-# A power cut right after a reported success, on a loop-mounted ext4 image:
-# install over old bundles, cut the power at once (nothing uncommitted
-# survives), mount again. The new bundle must be there, complete. The
-# removal of the staging folder is not synced, so a leftover may come back:
-# the recovery (as at the installer's start-up) must then leave none. Then
-# the same for an uninstall: the bundle stays gone. Each format on its own.
+# A power cut right after a reported success, on a loop-mounted ext4 or XFS
+# image: install over old bundles, cut the power at once (nothing
+# uncommitted survives), mount again. The new bundle must be there,
+# complete. The staging folder's move into the trash is not synced, so a
+# leftover may come back: the recovery (as at the installer's start-up)
+# must then leave none. Then the same for an uninstall: the bundle stays
+# gone. Each format on its own. With "many", the payload is three archives
+# of a product's shape (hundreds of files each), whose files the engine
+# syncs several at once.
 # Needs root and loop devices; skips (77) without them.
-# Usage: power_cut_test.sh <ot_power_cut>
+# Usage: power_cut_test.sh <ot_power_cut> [ext4|xfs] [many]
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/strace.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 cut="${1:?ot_power_cut}"
+fs="${2:-ext4}"
+payload="${3:-shipped}"
 
 strace_require # the control needs it
 
-engine_mount_image 256M
+if [[ "$payload" == many ]]; then
+    "$(dirname "${BASH_SOURCE[0]}")/../payload/make_many_file_archives.sh" "$scratch/archives" product >/dev/null \
+        || fail "could not make the many-file archives"
+    export OT_ARCHIVE_DIR="$scratch/archives"
+    engine_mount_image 1G "$fs"
+elif [[ "$fs" == xfs ]]; then
+    engine_mount_image 512M "$fs" # XFS's smallest is 300 MB
+else
+    engine_mount_image 256M "$fs"
+fi
 
 engine_make_refs
 home="$mnt/home"
+echo "$fs, $payload payload: $(find "$refs/new" -type f | wc -l) files in the new bundles"
 
 # One format at a time, the cut right after its step: a later format's
 # syncs would commit an earlier one's renames and hide a missing sync.

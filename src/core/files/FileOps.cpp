@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -198,8 +200,12 @@ namespace ot::fileops
                           { checkEntry (folder, n, st, mount, path); });
         }
 
-        void removeEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
+        void removeEntry (int dir, const char* name, const Mount& mount, const juce::String& shownPath,
+                          const ShouldStop& shouldStop)
         {
+            if (shouldStop && shouldStop())
+                fail (cancelledMessage);
+
             struct statx st
             {
             };
@@ -224,8 +230,8 @@ namespace ot::fileops
             }
 
             auto fd = forEachChild (dir, name, shownPath,
-                                    [&mount] (int folder, const char* n, const juce::String& path)
-                                    { removeEntry (folder, n, mount, path); });
+                                    [&mount, &shouldStop] (int folder, const char* n, const juce::String& path)
+                                    { removeEntry (folder, n, mount, path, shouldStop); });
 
             if (! fd.close())
                 failSystem (shownPath);
@@ -316,7 +322,7 @@ namespace ot::fileops
             failSystem ("cannot sync " + shownPath);
     }
 
-    bool syncFileSystem (int fd, const juce::String& shownPath)
+    bool isLocalDisk (int fd, const juce::String& shownPath)
     {
         struct statfs info
         {
@@ -326,18 +332,76 @@ namespace ot::fileops
             failSystem ("cannot read the file system of " + shownPath);
 
         // ext2/3/4, XFS, Btrfs, F2FS, tmpfs.
-        constexpr std::array<long, 5> wholeSyncs { 0xEF53, 0x58465342, (long) 0x9123683E, (long) 0xF2F52010,
-                                                   0x01021994 };
+        constexpr std::array<long, 5> local { 0xEF53, 0x58465342, (long) 0x9123683E, (long) 0xF2F52010, 0x01021994 };
 
-        if (std::find (wholeSyncs.begin(), wholeSyncs.end(), (long) info.f_type) == wholeSyncs.end())
-            return false;
+        return std::find (local.begin(), local.end(), (long) info.f_type) != local.end();
+    }
 
-        // Since Linux 5.8 it also reports write-back errors of the file
-        // system since fd was opened.
-        if (::syncfs (fd) != 0)
-            failSystem ("cannot sync the file system of " + shownPath);
+    void syncEntries (int dir, const std::vector<juce::String>& names, const juce::String& shownPath,
+                      const ShouldStop& shouldStop)
+    {
+        // Measured on ext4 and XFS (bench/sync_strategies.py): one fsync
+        // after the other costs a journal commit each, 4.5 s for 1,300
+        // files; 32 at once, 0.1 to 0.2 s, as the journal commits the
+        // waiting ones together. A handful of entries is not worth the
+        // threads.
+        constexpr size_t localThreads = 32, fewEntries = 16;
+        const auto threads = names.size() <= fewEntries || ! isLocalDisk (dir, shownPath)
+                                 ? (size_t) 1
+                                 : std::min (names.size(), localThreads);
 
-        return true;
+        std::atomic<size_t> next { 0 };
+        std::atomic<bool> stop { false };
+        std::mutex lock;
+        juce::String firstFailure;
+
+        const auto work = [&]
+        {
+            while (! stop)
+            {
+                const auto i = next++;
+
+                if (i >= names.size())
+                    return;
+
+                const auto outcome = attempt (
+                    [&]
+                    {
+                        if (shouldStop && shouldStop())
+                            fail (cancelledMessage);
+
+                        const auto shown = shownPath + "/" + names[i];
+                        Descriptor fd (
+                            ::openat (dir, names[i].toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+
+                        if (! fd.isOpen())
+                            failSystem (shown);
+
+                        sync (fd.get(), shown);
+                    });
+
+                if (outcome.failed())
+                {
+                    const std::lock_guard<std::mutex> held (lock);
+
+                    if (! stop.exchange (true))
+                        firstFailure = outcome.getErrorMessage();
+                }
+            }
+        };
+
+        std::vector<std::thread> helpers;
+
+        for (size_t i = 1; i < threads; ++i)
+            helpers.emplace_back (work);
+
+        work();
+
+        for (auto& helper : helpers)
+            helper.join();
+
+        if (stop)
+            fail (firstFailure);
     }
 
     void makeFolders (const juce::File& folder, bool durable)
@@ -468,9 +532,10 @@ namespace ot::fileops
         checkEntry (dir, name, statAt (dir, ".", shownPath), mount, shownPath);
     }
 
-    void removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
+    void removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath,
+                     const ShouldStop& shouldStop)
     {
-        removeEntry (dir, name, mount, shownPath);
+        removeEntry (dir, name, mount, shownPath, shouldStop);
 
         struct stat st
         {
@@ -489,7 +554,8 @@ namespace ot::fileops
     // Polled, not blocking: a stopped or hung holder must not hold this
     // thread for longer than the deadline. The folder is held open only
     // while it is locked.
-    bool FolderLock::lock (const juce::File& folder, std::chrono::steady_clock::time_point deadline)
+    bool FolderLock::lock (const juce::File& folder, std::chrono::steady_clock::time_point deadline,
+                           const ShouldStop& shouldStop)
     {
         auto opened = openFolder (folder);
 
@@ -507,18 +573,22 @@ namespace ot::fileops
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
 
+            if (shouldStop && shouldStop())
+                fail (cancelledMessage);
+
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
     }
 
-    void FolderLock::acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline)
+    void FolderLock::acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline,
+                              const ShouldStop& shouldStop)
     {
-        if (! lock (folder, deadline))
+        if (! lock (folder, deadline, shouldStop))
             fail ("another instance is working in " + folder.getFullPathName() + "; nothing was changed");
     }
 
     bool FolderLock::tryAcquire (const juce::File& folder)
     {
-        return lock (folder, {});
+        return lock (folder, {}, {});
     }
 } // namespace ot::fileops

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,12 +147,27 @@ namespace ot::fileops
     // fsync of an open folder or file.
     void sync (int fd, const juce::String& shownPath);
 
-    // Syncs the whole file system that fd is on, in one wait, where that is
-    // known to sync everything written there (local disk file systems:
-    // ext2/3/4, XFS, Btrfs, F2FS, tmpfs). True when it did; elsewhere (a
-    // FUSE or network file system, which may ignore it) it does nothing, and
-    // each file is to be synced on its own.
-    bool syncFileSystem (int fd, const juce::String& shownPath);
+    // Asked between two waits of a long job: true stops it there.
+    using ShouldStop = std::function<bool()>;
+
+    // The message of a step stopped by its run's cancel.
+    inline const juce::String cancelledMessage = "cancelled";
+
+    // Whether the file system that fd is on is a local disk one (ext2/3/4,
+    // XFS, Btrfs, F2FS, tmpfs), where an fsync is a journal commit that
+    // others running at the same time share; elsewhere (FUSE, network) each
+    // fsync is a round of its own.
+    bool isLocalDisk (int fd, const juce::String& shownPath);
+
+    // fsyncs every entry named (relative to dir), files and folders alike,
+    // and nothing else: other programs' unsynced data on the same file
+    // system is not waited for. On a local disk several threads sync at
+    // once, so that the journal commits their files in a few groups instead
+    // of once a file (a handful of entries, one after the other);
+    // elsewhere one file after the other. shouldStop is asked
+    // before each entry; true fails with cancelledMessage.
+    void syncEntries (int dir, const std::vector<juce::String>& names, const juce::String& shownPath,
+                      const ShouldStop& shouldStop);
 
     // A new folder named prefix + six random characters inside dir, like
     // mkdtemp but relative to an open folder.
@@ -200,8 +216,10 @@ namespace ot::fileops
 
     // Removes name and everything below it, never descending into another
     // mount (a mount point inside fails the removal there). Done only once
-    // lstat says the path is gone.
-    void removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath);
+    // lstat says the path is gone. shouldStop is asked before each entry;
+    // true fails with cancelledMessage, the rest left as it is.
+    void removeTree (int dir, const char* name, const Mount& mount, const juce::String& shownPath,
+                     const ShouldStop& shouldStop = {});
 
     //==============================================================================
     // An advisory lock (flock) on an open folder, for one instance at a time.
@@ -213,8 +231,11 @@ namespace ot::fileops
         ~FolderLock();
 
         // Waits for the lock until the deadline, then fails with nothing
-        // changed. The folder must exist.
-        void acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline);
+        // changed ("another instance is working in <folder>"), as it does
+        // with cancelledMessage once shouldStop says so. The folder must
+        // exist.
+        void acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline,
+                      const ShouldStop& shouldStop = {});
 
         // Takes the lock only when no other process holds it: false, with
         // nothing held, when someone else does.
@@ -224,7 +245,8 @@ namespace ot::fileops
 
     private:
         // False when the deadline passed with another holder.
-        bool lock (const juce::File& folder, std::chrono::steady_clock::time_point deadline);
+        bool lock (const juce::File& folder, std::chrono::steady_clock::time_point deadline,
+                   const ShouldStop& shouldStop);
 
         Descriptor fd;
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FolderLock)

@@ -28,11 +28,18 @@ namespace ot::install
         const auto to = (size_t) juce::jlimit ((juce::int64) 0, (juce::int64) size, newPosition);
 
         // The zip reader sets the position before every read; only a real
-        // jump starts a new run.
+        // jump starts a new run. A jump forward within what was read ahead
+        // (over the next entry's header) keeps the hint: asked for again at
+        // every small entry, the kernel walked the same cached megabytes
+        // each time, a quarter of an install's time on many small files.
         if (to != position)
         {
             giveBack (givenBackTo, position);
-            position = givenBackTo = readAheadTo = to;
+
+            if (to < position || to > readAheadTo)
+                readAheadTo = to;
+
+            position = givenBackTo = to;
         }
 
         return true;

@@ -96,10 +96,11 @@ namespace ot::install
             {
             }
 
-            // Waits for another instance's step until the deadline.
-            void lock (std::chrono::steady_clock::time_point deadline)
+            // Waits for another instance's step until the deadline, or
+            // until the run is cancelled.
+            void lock (std::chrono::steady_clock::time_point deadline, const fs::ShouldStop& cancelled)
             {
-                folderLock.acquire (folder, deadline);
+                folderLock.acquire (folder, deadline, cancelled);
                 attach();
             }
 
@@ -318,17 +319,21 @@ namespace ot::install
             // Whatever happened, the staging folder goes: it holds the new
             // bundle after a failure, or the old one after success. Should the
             // bundle path have been left empty, a complete bundle from it is put
-            // back first. What cannot be removed goes into the trash. Not
-            // synced: should a power cut bring it back, the recovery resolves it
-            // again. Fails only when the bundle path is left without the bundle
-            // this folder holds for it.
+            // back first. Then the folder goes into the trash in one rename,
+            // however much it holds: deleting it here would keep a closing
+            // program waiting for the disk. Only where no trash folder can be
+            // made (a full disk) is it removed here, to give the space back;
+            // what cannot be removed either stays for the next recovery. Not
+            // synced: should a power cut bring it back, the recovery resolves
+            // it again. Fails only when the bundle path is left without the
+            // bundle this folder holds for it.
             void finish()
             {
                 fd.close();
                 resolve (folder, name);
 
-                if (attempt ([this] { folder.removeTree (folder.fd(), name.c_str(), path); }).failed())
-                    Trash (folder).take (name);
+                if (! Trash (folder).take (name))
+                    (void) attempt ([this] { folder.removeTree (folder.fd(), name.c_str(), path); });
             }
 
             JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Staging)
@@ -338,7 +343,7 @@ namespace ot::install
         // deadline), then resolves what earlier steps left there.
         void enter (LockedFolder& folder, const Step& step)
         {
-            folder.lock (step.lockDeadline);
+            folder.lock (step.lockDeadline, step.cancelled);
             recoverLocked (folder);
         }
 
@@ -526,38 +531,22 @@ namespace ot::install
             }
         }
 
-        // Syncs what the unpack wrote. On a local disk file system, the whole
-        // file system in one wait: its write-back began during the unpack,
-        // and an fsync a file would wait for the disk's cache once a file.
-        // Elsewhere every file, then every folder, deepest first.
-        void syncWritten (const Written& written, const Staging& staging)
+        // Syncs what the unpack wrote, and nothing else: every file, then
+        // every folder (fileops syncs them several at once on a local disk).
+        // A sync of the whole file system would also wait for whatever other
+        // programs left unsynced there.
+        void syncWritten (const Written& written, const Staging& staging, const fs::ShouldStop& cancelled)
         {
-            if (fs::syncFileSystem (staging.fd.get(), staging.path))
-                return;
-
-            for (const auto& file : written.files)
-            {
-                const auto shown = staging.path + "/" + file;
-                fs::Descriptor fd (::openat (staging.fd.get(), file.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-
-                if (! fd.isOpen())
-                    fs::failSystem (shown);
-
-                fs::sync (fd.get(), shown);
-            }
-
-            for (auto it = written.folders.rbegin(); it != written.folders.rend(); ++it)
-            {
-                const auto shown = staging.path + "/" + *it;
-                fs::sync (fs::openFolderAt (staging.fd.get(), it->toRawUTF8(), shown).get(), shown);
-            }
+            std::vector<juce::String> names (written.files);
+            names.insert (names.end(), written.folders.rbegin(), written.folders.rend());
+            fs::syncEntries (staging.fd.get(), names, staging.path, cancelled);
         }
 
         // Unpacks, then syncs every file and every folder of the new bundle, and
         // only then names it "new" and syncs the staging folder: from here on
         // it is complete.
         void stage (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const Staging& staging,
-                    Progress& progress)
+                    Progress& progress, const fs::ShouldStop& cancelled)
         {
             Written written;
             unpack (zip, entries, staging, written, progress);
@@ -565,7 +554,7 @@ namespace ot::install
             if (fs::lookUp (staging.fd.get(), partialName) == fs::Kind::absent)
                 fail ("the archive did not produce the bundle");
 
-            syncWritten (written, staging);
+            syncWritten (written, staging, cancelled);
 
             if (::renameat (staging.fd.get(), partialName, staging.fd.get(), completeName) != 0)
                 fs::failSystem (staging.path + "/" + completeName);
@@ -740,7 +729,7 @@ namespace ot::install
             staging.run (
                 [&]
                 {
-                    stage (zip, entries, staging, progress);
+                    stage (zip, entries, staging, progress, step.cancelled);
                     swap (folder, staging);
                     folder.sync();
                 },
@@ -840,17 +829,22 @@ namespace ot::install
                     if (opened.failed())
                         continue;
 
-                    // Entry by entry, so that a stop request waits for one
-                    // leftover at most.
+                    // File by file, so that a stop request waits for one
+                    // unlink at most; a leftover half deleted stays in the
+                    // trash for the next time.
                     for (const auto& entry : entries)
                     {
                         if (shouldStop && shouldStop())
                             return;
 
                         const auto entryPath = trashPath + "/" + juce::String::fromUTF8 (entry.c_str());
-                        outcome =
-                            combine (outcome,
-                                     attempt ([&] { fs::removeTree (trash.get(), entry.c_str(), mount, entryPath); }));
+                        const auto removed = attempt (
+                            [&] { fs::removeTree (trash.get(), entry.c_str(), mount, entryPath, shouldStop); });
+
+                        if (shouldStop && shouldStop())
+                            return;
+
+                        outcome = combine (outcome, removed);
                     }
 
                     trash.close();

@@ -29,6 +29,11 @@ namespace ot::install
         // folder; unset, lockWait from the step's start. A run gives all its
         // steps one deadline, so that no other instance holds it longer.
         std::chrono::steady_clock::time_point lockDeadline {};
+
+        // The run's cancel, asked at each long wait: the lock wait, the
+        // unpack, the sync. True there fails the step with "cancelled", its
+        // old bundle as it was.
+        std::function<bool()> cancelled;
     };
 
     constexpr std::chrono::seconds lockWait { 5 };
@@ -38,11 +43,13 @@ namespace ot::install
     // changed. Under the lock it first recovers what interrupted steps left
     // (see recover), then:
     //
-    // Uninstall: removes the bundle path (a link as a link); nothing there is
-    // success. Install: unpacks the archive into a hidden staging folder
+    // Uninstall: moves the bundle (a link as a link) out of its path into a
+    // trash folder beside it; nothing there is success. Install: unpacks the archive into a hidden staging folder
     // inside the format folder (created if missing), checks and syncs every
     // file and folder written, and only then exchanges the old bundle for the
-    // new one in one rename and syncs the format folder. The bundle path holds
+    // new one in one rename and syncs the format folder. What a step leaves
+    // (the old bundle, a cut unpack) goes into the trash in one rename, never
+    // deleted in the step: emptyTrash deletes it later. The bundle path holds
     // a complete bundle, old or new, at every moment where the file system
     // can exchange two entries. The archive must hold nothing but the bundle.
     // Both modes check that the old bundle can be removed before anything
