@@ -168,3 +168,20 @@ fault late-library-partial-table src/platform/LateLibrary.cpp \
     'if (address == nullptr)' \
     'if (address == nullptr && symbol.name == nullptr)' \
     ot_view_tests '^LateLibrary\.'
+
+# A failed run says why: on stderr, naming the right format, and on the
+# hint line until the pointer enters another control.
+fault reason-dropped-from-stderr src/view/MainComponent.cpp \
+    'std::fprintf (stderr, "%s\n", ot::install::technicalLine (program, failures->back(), mode).toRawUTF8());' \
+    '(void) program;' \
+    "ot_installer ot_install_tool" '^e2e\.reasons\.file_in_way$'
+
+fault reason-names-the-step-not-the-format src/view/MainComponent.cpp \
+    'const auto format = formats[step];' \
+    'const auto format = step;' \
+    "ot_installer ot_install_tool" '^e2e\.reasons\.file_in_way$'
+
+fault reason-hint-cleared-off-the-control src/view/MainComponent.cpp \
+    'if (button->isMouseOver() && button != failureHintOver.getComponent())' \
+    'if (button != failureHintOver.getComponent() || ! button->isMouseOver())' \
+    "ot_installer ot_install_tool" '^e2e\.reasons\.file_in_way$'

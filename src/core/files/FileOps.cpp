@@ -40,9 +40,9 @@ namespace ot::fileops
         return juce::String (std::strerror (error));
     }
 
-    void fail (const juce::String& message)
+    void fail (const juce::String& message, const Cause& cause)
     {
-        throw Failure { message };
+        throw Failure { message, cause };
     }
 
     Result failure (const juce::String& what)
@@ -51,15 +51,16 @@ namespace ot::fileops
         return Result::fail (what + ": " + systemError (error));
     }
 
-    void failSystem (const juce::String& what)
+    void failSystem (const juce::String& what, const char* call, const juce::String& path)
     {
-        fail (failure (what).getErrorMessage());
+        const auto error = errno;
+        fail (failure (what).getErrorMessage(), Cause::ofError (error, call, path.isNotEmpty() ? path : what));
     }
 
-    void check (const Result& r)
+    void check (const Result& r, const Cause& cause)
     {
         if (r.failed())
-            fail (r.getErrorMessage());
+            fail (r.getErrorMessage(), cause);
     }
 
     //==============================================================================
@@ -109,7 +110,7 @@ namespace ot::fileops
             };
 
             if (::statx (dir, name, AT_SYMLINK_NOFOLLOW, wanted, &st) != 0)
-                failSystem (shownPath);
+                failSystem (shownPath, "statx");
 
             return st;
         }
@@ -179,19 +180,22 @@ namespace ot::fileops
             const auto st = statAt (dir, name, shownPath);
 
             if (! onMount (st, mount))
-                fail (shownPath + " is on another file system (a mount point); nothing was removed");
+                fail (shownPath + " is on another file system (a mount point); nothing was removed",
+                      Cause::of (Cause::Kind::mountInside, shownPath));
 
             if (isPinned (dir, name, st))
-                fail (shownPath + " is immutable or append-only; nothing was removed");
+                fail (shownPath + " is immutable or append-only; nothing was removed",
+                      Cause::of (Cause::Kind::pinned, shownPath, EPERM, "unlink"));
 
             if (stickyForbids (parent, st))
-                fail (shownPath + " belongs to another user in a sticky folder; nothing was removed");
+                fail (shownPath + " belongs to another user in a sticky folder; nothing was removed",
+                      Cause::of (Cause::Kind::otherOwner, shownPath, EPERM, "unlink"));
 
             if (! S_ISDIR (st.stx_mode))
                 return;
 
             if (::faccessat (dir, name, R_OK | W_OK | X_OK, AT_EACCESS) != 0)
-                failSystem (shownPath + " cannot be changed");
+                failSystem (shownPath + " cannot be changed", "faccessat", shownPath);
 
             forEachChild (dir, name, shownPath,
                           [&mount, &st] (int folder, const char* n, const juce::String& path)
@@ -209,16 +213,17 @@ namespace ot::fileops
                 if (errno == ENOENT)
                     return;
 
-                failSystem (shownPath);
+                failSystem (shownPath, "statx");
             }
 
             if (! onMount (st, mount))
-                fail (shownPath + " is on another file system (a mount point); it was not removed");
+                fail (shownPath + " is on another file system (a mount point); it was not removed",
+                      Cause::of (Cause::Kind::mountInside, shownPath));
 
             if (! S_ISDIR (st.stx_mode))
             {
                 if (::unlinkat (dir, name, 0) != 0)
-                    failSystem ("cannot remove " + shownPath);
+                    failSystem ("cannot remove " + shownPath, "unlink", shownPath);
 
                 return;
             }
@@ -231,7 +236,7 @@ namespace ot::fileops
                 failSystem (shownPath);
 
             if (::unlinkat (dir, name, AT_REMOVEDIR) != 0)
-                failSystem ("cannot remove " + shownPath);
+                failSystem ("cannot remove " + shownPath, "rmdir", shownPath);
         }
     } // namespace
 
@@ -284,7 +289,7 @@ namespace ot::fileops
             return S_ISDIR (st.st_mode) ? Kind::folder : Kind::other;
 
         if (errno != ENOENT)
-            failSystem (juce::String::fromUTF8 (name));
+            failSystem (juce::String::fromUTF8 (name), "stat");
 
         return Kind::absent;
     }
@@ -294,7 +299,7 @@ namespace ot::fileops
         Descriptor fd (::openat (dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 
         if (! fd.isOpen())
-            failSystem (shownPath);
+            failSystem (shownPath, "open");
 
         return fd;
     }
@@ -305,7 +310,7 @@ namespace ot::fileops
         Descriptor fd (::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
         if (! fd.isOpen())
-            failSystem (path);
+            failSystem (path, "open");
 
         return fd;
     }
@@ -313,7 +318,7 @@ namespace ot::fileops
     void sync (int fd, const juce::String& shownPath)
     {
         if (::fsync (fd) != 0)
-            failSystem ("cannot sync " + shownPath);
+            failSystem ("cannot sync " + shownPath, "fsync", shownPath);
     }
 
     bool syncFileSystem (int fd, const juce::String& shownPath)
@@ -335,7 +340,7 @@ namespace ot::fileops
         // Since Linux 5.8 it also reports write-back errors of the file
         // system since fd was opened.
         if (::syncfs (fd) != 0)
-            failSystem ("cannot sync the file system of " + shownPath);
+            failSystem ("cannot sync the file system of " + shownPath, "syncfs", shownPath);
 
         return true;
     }
@@ -360,7 +365,8 @@ namespace ot::fileops
             const auto kind = lookUp (AT_FDCWD, step.c_str(), true);
 
             if (kind == Kind::other)
-                fail (juce::String (step) + " is not a folder");
+                fail (juce::String (step) + " is not a folder",
+                      Cause::of (Cause::Kind::notAFolder, juce::String (step), ENOTDIR, "mkdir"));
 
             if (kind == Kind::folder)
                 continue;
@@ -369,10 +375,11 @@ namespace ot::fileops
             {
                 // Another process may have made it meanwhile.
                 if (errno != EEXIST)
-                    failSystem ("cannot create " + juce::String (step));
+                    failSystem ("cannot create " + juce::String (step), "mkdir", juce::String (step));
 
                 if (lookUp (AT_FDCWD, step.c_str(), true) != Kind::folder)
-                    fail (juce::String (step) + " is not a folder");
+                    fail (juce::String (step) + " is not a folder",
+                          Cause::of (Cause::Kind::notAFolder, juce::String (step), ENOTDIR, "mkdir"));
 
                 continue;
             }
@@ -385,7 +392,7 @@ namespace ot::fileops
             Descriptor fd (::open (parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
             if (! fd.isOpen())
-                failSystem ("cannot open " + juce::String (parent));
+                failSystem ("cannot open " + juce::String (parent), "open", juce::String (parent));
 
             sync (fd.get(), parent);
         }
@@ -407,7 +414,7 @@ namespace ot::fileops
                 return name;
 
             if (errno != EEXIST)
-                failSystem ("cannot create a folder " + prefix + "XXXXXX");
+                failSystem ("cannot create a folder " + prefix + "XXXXXX", "mkdir", prefix + "XXXXXX");
         }
 
         fail ("cannot find a free name for " + prefix + "XXXXXX");
@@ -429,7 +436,7 @@ namespace ot::fileops
         if (errno == EXDEV)
             return Renamed::crossDevice;
 
-        failSystem ("cannot move the bundle into " + shownPath);
+        failSystem ("cannot move the bundle into " + shownPath, "renameat2", shownPath);
     }
 
     Renamed renamePlain (int fromDir, const char* from, int toDir, const char* to, const juce::String& shownPath)
@@ -440,7 +447,7 @@ namespace ot::fileops
         if (errno == EXDEV)
             return Renamed::crossDevice;
 
-        failSystem ("cannot move the bundle into " + shownPath);
+        failSystem ("cannot move the bundle into " + shownPath, "rename", shownPath);
     }
 
     //==============================================================================
@@ -451,7 +458,7 @@ namespace ot::fileops
         };
 
         if (::statx (fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &st) != 0)
-            failSystem ("cannot look at the folder");
+            failSystem ("cannot look at the folder", "statx");
 
         Mount mount;
         mount.device = makedev (st.stx_dev_major, st.stx_dev_minor);
@@ -463,7 +470,7 @@ namespace ot::fileops
     void checkRemovable (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
     {
         if (::faccessat (dir, ".", W_OK | X_OK, AT_EACCESS) != 0)
-            failSystem (shownPath + ": its folder cannot be changed");
+            failSystem (shownPath + ": its folder cannot be changed", "faccessat", shownPath);
 
         checkEntry (dir, name, statAt (dir, ".", shownPath), mount, shownPath);
     }
@@ -477,10 +484,10 @@ namespace ot::fileops
         };
 
         if (::fstatat (dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            fail (shownPath + " is still there after its removal");
+            fail (shownPath + " is still there after its removal", Cause::of (Cause::Kind::unknown, shownPath));
 
         if (errno != ENOENT)
-            failSystem (shownPath + " may still be there");
+            failSystem (shownPath + " may still be there", "stat", shownPath);
     }
 
     //==============================================================================
@@ -502,7 +509,7 @@ namespace ot::fileops
             }
 
             if (errno != EWOULDBLOCK && errno != EINTR)
-                failSystem ("cannot lock " + folder.getFullPathName());
+                failSystem ("cannot lock " + folder.getFullPathName(), "flock", folder.getFullPathName());
 
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
@@ -514,7 +521,8 @@ namespace ot::fileops
     void FolderLock::acquire (const juce::File& folder, std::chrono::steady_clock::time_point deadline)
     {
         if (! lock (folder, deadline))
-            fail ("another instance is working in " + folder.getFullPathName() + "; nothing was changed");
+            fail ("another instance is working in " + folder.getFullPathName() + "; nothing was changed",
+                  Cause::of (Cause::Kind::locked, folder.getFullPathName(), EWOULDBLOCK, "flock"));
     }
 
     bool FolderLock::tryAcquire (const juce::File& folder)
