@@ -111,7 +111,7 @@ TEST_F (Reasons, AnyOtherSystemErrorSaysItsTextAndPath)
     const auto name = juce::String::repeatedString ("n", 300);
     const auto told = tell (step (home.getChildFile (name), 0), Mode::install, "VST3");
     EXPECT_EQ (told.reason, "VST3 not installed: ~/" + name + ": file name too long");
-    EXPECT_TRUE (told.line.endsWith ("(ENAMETOOLONG at mkdir)")) << told.line;
+    EXPECT_TRUE (told.line.endsWith ("(ENAMETOOLONG at stat)")) << told.line;
 }
 
 // The archive inside the program is damaged: a wrong checksum, a cut-off

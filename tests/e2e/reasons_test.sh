@@ -80,7 +80,7 @@ lock_wait)
     gui_pids+=($!)
     common_until 5 eval "! flock -n '$vst3' true" || fail "the test could not take the lock on $vst3"
     selected=(VST3)
-    lines=("ot_installer: VST3 not installed: another installer is working in $vst3; try again (EWOULDBLOCK at flock)")
+    lines=("ot_installer: VST3 not installed: another installer is working in $vst3; try again (EAGAIN at flock)")
     reasons=("VST3 not installed: another installer is working in ~/.vst3; try again")
     ;;
 nothing)

@@ -185,3 +185,13 @@ fault reason-hint-cleared-off-the-control src/view/MainComponent.cpp \
     'if (button->isMouseOver() && button != failureHintOver.getComponent())' \
     'if (button != failureHintOver.getComponent() || ! button->isMouseOver())' \
     "ot_installer ot_install_tool" '^e2e\.reasons\.file_in_way$'
+
+fault reason-read-only-as-any-error src/core/files/Cause.h \
+    'case EROFS: return Kind::readOnly;' \
+    'case EROFS: return Kind::system;' \
+    ot_core_tests '^Reasons\.'
+
+fault reason-lost-at-the-staging-edge src/core/install/InstallEngine.cpp \
+    'check (combine (outcome, finished), outcome.failed() ? workCause : finishCause);' \
+    'check (combine (outcome, finished));' \
+    ot_core_tests '^Reasons\.'
