@@ -183,9 +183,9 @@ TEST_F (Reasons, AnUnremovableFileInTheOldBundle)
             continue;
 
         EXPECT_EQ (tell (step (folder, 0), Mode::install, "VST3").reason,
-                   "VST3 not installed: a file in ~/.vst3/Pellum.vst3 is immutable or append-only");
+                   "VST3 not installed: ~/.vst3/Pellum.vst3 has immutable or append-only files");
         EXPECT_EQ (tell (step (folder, 0), Mode::uninstall, "VST3").reason,
-                   "VST3 not uninstalled: a file in ~/.vst3/Pellum.vst3 is immutable or append-only");
+                   "VST3 not uninstalled: ~/.vst3/Pellum.vst3 has immutable or append-only files");
         ++checked;
     }
 

@@ -97,7 +97,9 @@ esac
 gui_start_openbox
 win="$(e2e_launch "$EXE")"
 stderr_file="$GUI_STATE/stderr"
-[[ ! -s "$stderr_file" ]] || fail "stderr before the run: $(cat "$stderr_file")"
+# The program's own lines; the desktop tools it starts may add theirs.
+own_lines() { grep '^ot_installer: ' "$stderr_file" 2>/dev/null || true; }
+[[ -z "$(own_lines)" ]] || fail "stderr before the run: $(own_lines)"
 
 ready="$GUI_STATE/probe.ready" notice="$GUI_STATE/probe.notice"
 /usr/bin/python3 "$here/notice_probe.py" "$ready" "$notice" 120 > "$GUI_STATE/probe.log" 2>&1 &
@@ -110,9 +112,9 @@ card="$(e2e_run_install "$win")"
 [[ "$card" == amber ]] || fail "$kase: $card card, want amber"
 
 # stderr: one line per failed format, in order.
-common_until 10 eval "(( \$(wc -l < '$stderr_file') >= ${#lines[@]} ))" ||
-    fail "stderr has $(wc -l < "$stderr_file") lines, want ${#lines[@]}: $(cat "$stderr_file")"
-mapfile -t said < "$stderr_file"
+common_until 10 eval "(( \$(own_lines | wc -l) >= ${#lines[@]} ))" ||
+    fail "stderr has $(own_lines | wc -l) lines, want ${#lines[@]}: $(cat "$stderr_file")"
+mapfile -t said < <(own_lines)
 ((${#said[@]} == ${#lines[@]})) || fail "stderr has ${#said[@]} lines, want ${#lines[@]}: ${said[*]}"
 for i in "${!lines[@]}"; do
     want="${lines[$i]}"

@@ -43,7 +43,7 @@ namespace ot::install
                 case Kind::noPermission: return "no permission to write in " + folder;
                 case Kind::otherOwner: return bundle + " belongs to another user";
                 case Kind::notAFolder: return at + " is a file, not a folder";
-                case Kind::pinned: return "a file in " + bundle + " is immutable or append-only";
+                case Kind::pinned: return bundle + " has immutable or append-only files";
                 case Kind::mountInside: return bundle + " has another disk mounted in it";
                 case Kind::locked: return "another installer is working in " + folder + "; try again";
                 case Kind::cancelled: return "cancelled, the window was closed";
