@@ -76,7 +76,12 @@ read_only)
 lock_wait)
     command -v flock >/dev/null || skip "flock is not installed"
     mkdir -p "$vst3"
-    flock "$vst3" sleep 600 &
+    # One process holds the lock, its output closed, so that it keeps no
+    # pipe of the test open; it ends with the test.
+    /usr/bin/python3 -c 'import fcntl, os, sys, time
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.flock(fd, fcntl.LOCK_EX)
+time.sleep(600)' "$vst3" >/dev/null 2>&1 &
     gui_pids+=($!)
     common_until 5 eval "! flock -n '$vst3' true" || fail "the test could not take the lock on $vst3"
     selected=(VST3)
