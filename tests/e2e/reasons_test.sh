@@ -163,8 +163,24 @@ got_notice="$(cat "$notice")"
 [[ "$got_notice" == "$want_notice" ]] || fail "notification '$got_notice', want '$want_notice'"
 echo "notification: $got_notice"
 
-# The pointer on another control brings back its hint.
-e2e_hover "$win" EULA
-expect_hint "on EULA" "Click to read End-User License Agreement"
+# The keyboard moving the focus, or the pointer on another control, brings
+# back the line's own hint.
+if [[ "$kase" == lock_wait ]]; then
+    xdotool key Tab
+    e2e_settle "$win"
+    moved=""
+    for _ in 1 2 3 4 5; do
+        e2e_snap "$win" "$shot"
+        moved="$(screen_ocr "$shot" "${hint_line[@]}")"
+        [[ -n "$(e2e_squash "$moved")" && "$(e2e_squash "$moved")" != "$(e2e_squash "$hint")" ]] && break
+        sleep 0.3
+    done
+    [[ -n "$(e2e_squash "$moved")" && "$(e2e_squash "$moved")" != "$(e2e_squash "$hint")" ]] ||
+        fail "after Tab the hint reads '$moved'"
+    echo "hint after Tab: $moved"
+else
+    e2e_hover "$win" EULA
+    expect_hint "on EULA" "Click to read End-User License Agreement"
+fi
 
 echo "e2e reasons $kase: ok"
