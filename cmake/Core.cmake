@@ -1,6 +1,7 @@
 # The logic that touches no pixels, on juce_core alone, one concern a file.
 # Its domains, from the bottom up: each includes only those listed before it.
 set(OT_CORE_FILES          # durable writes, renames, locks: the file system's primitives
+    src/core/files/Cause.h
     src/core/files/DurableWrite.cpp
     src/core/files/DurableWrite.h
     src/core/files/FileOps.cpp
@@ -23,6 +24,8 @@ set(OT_CORE_INSTALL        # archives and the install transaction
     src/core/install/InPlaceStream.h
     src/core/install/InstallEngine.cpp
     src/core/install/InstallEngine.h
+    src/core/install/Reasons.cpp
+    src/core/install/Reasons.h
     src/core/install/TrashCollector.cpp
     src/core/install/TrashCollector.h
     src/core/install/ZipDirectory.cpp

@@ -39,3 +39,10 @@ foreach(fault immutable folder_is_file disk_full first_fails last_fails uninstal
     ot_add_test(e2e.fault.${fault} LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
         COMMAND "${ot_e2e}/fault_test.sh" "$<TARGET_FILE:ot_installer>" ${fault} "${OT_PAYLOAD_ARCHIVE_DIR}")
 endforeach()
+
+# A failed run says why: stderr, the hint line and the screen reader's
+# notification, one case per test.
+foreach(kase disk_full file_in_way read_only lock_wait nothing)
+    ot_add_test(e2e.reasons.${kase} LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+        COMMAND "${ot_e2e}/reasons_test.sh" "$<TARGET_FILE:ot_installer>" ${kase} "${OT_PAYLOAD_ARCHIVE_DIR}")
+endforeach()

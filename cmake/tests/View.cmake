@@ -11,6 +11,7 @@ add_executable(ot_view_tests
     tests/view/LateLibraryTests.cpp
     tests/view/OnScreen.h
     tests/view/PanelTests.cpp
+    tests/view/ReasonWidthTests.cpp
     tests/view/SquareViewTests.cpp
     tests/view/StartupTests.cpp
     tests/view/TestMain.cpp

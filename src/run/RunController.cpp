@@ -105,7 +105,16 @@ namespace ot::run
                 return ! cancelled;
             };
 
-            results.push_back (cancelled ? juce::Result::fail ("cancelled") : install::runStep (step, mode, observer));
+            install::Cause cause;
+
+            if (cancelled)
+                cause = install::Cause::of (install::Cause::Kind::cancelled);
+
+            results.push_back (cancelled ? juce::Result::fail ("cancelled")
+                                         : install::runStep (step, mode, observer, &cause));
+
+            if (results.back().failed() && callbacks.stepFailed)
+                callbacks.stepFailed (i, results.back(), cause);
 
             if (callbacks.stepFinished)
                 callbacks.stepFinished (i, results.back());

@@ -44,6 +44,8 @@ namespace ot::run
             std::function<void (size_t step, const juce::Result&)> stepFinished;
             // Once, after the last step, with every step's outcome in order.
             std::function<void (const std::vector<juce::Result>&)> runFinished;
+            // After each failed step, before stepFinished, with its cause.
+            std::function<void (size_t step, const juce::Result&, const install::Cause&)> stepFailed;
         };
 
         RunController();

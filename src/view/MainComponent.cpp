@@ -10,7 +10,17 @@
 #include "core/formats/Product.h"
 #include "core/settings/SharedSettings.h"
 
+#include <cstdio>
+#include <memory>
+
 using namespace ot::palette;
+
+namespace
+{
+    // The failure look's amber, as in the card's warning icon.
+    const juce::Colour failureColour = juce::Colour::fromString ("FFFFAA00");
+    const juce::Colour hintColour = colorLight2.withAlpha (0.5f);
+} // namespace
 
 // The formats this platform installs come first, from the format table.
 const juce::StringArray format_names = []
@@ -95,7 +105,7 @@ MainComponent::MainComponent()
     versionLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*versionLabel);
     versionLabel->setJustificationType (juce::Justification::centred);
-    versionLabel->setColour (juce::Label::textColourId, colorLight2.withAlpha (0.5f));
+    versionLabel->setColour (juce::Label::textColourId, hintColour);
     versionLabel->setText (ot::product::installerVersion, juce::dontSendNotification);
 
     setSize (600, 600);
@@ -351,6 +361,16 @@ juce::String MainComponent::keyboardHint() const
 
 void MainComponent::buttonStateChanged (juce::Button* button)
 {
+    // A failed run's reason stays while the pointer rests where it was, or
+    // leaves for no control.
+    if (failureHint.isNotEmpty())
+    {
+        if (button->isMouseOver() && button != failureHintOver.getComponent())
+            dropFailureHint();
+        else if (! button->isMouseOver() && button == failureHintOver.getComponent())
+            failureHintOver = nullptr;
+    }
+
     // Off the pointer, the line tells about the keyboard's control, if any.
     const auto hint = button->isMouseOver() ? hintFor (button) : keyboardHint();
 
@@ -366,10 +386,36 @@ void MainComponent::showHint (const juce::String& text)
     // back after it.
     pointerHint = text;
 
-    if (running)
+    if (running || failureHint.isNotEmpty())
         return;
 
     versionLabel->setText (text, juce::dontSendNotification);
+    sendChangeMessage();
+}
+
+void MainComponent::showFailureHint (const juce::String& text)
+{
+    failureHint = text;
+    failureHintOver = nullptr;
+
+    for (auto* control : getFocusableControls())
+        if (control->isMouseOver())
+            failureHintOver = control;
+
+    failureHintFocus = juce::Component::getCurrentlyFocusedComponent();
+    versionLabel->setColour (juce::Label::textColourId, failureColour);
+    versionLabel->setText (text, juce::dontSendNotification);
+    sendChangeMessage();
+}
+
+void MainComponent::dropFailureHint()
+{
+    if (failureHint.isEmpty())
+        return;
+
+    failureHint.clear();
+    versionLabel->setColour (juce::Label::textColourId, hintColour);
+    versionLabel->setText (running ? juce::String() : pointerHint, juce::dontSendNotification);
     sendChangeMessage();
 }
 
@@ -407,6 +453,7 @@ void MainComponent::buttonClicked (juce::Button* button)
 
 void MainComponent::runSelected()
 {
+    dropFailureHint();
     std::vector<ot::install::Step> steps;
     runFormats.clear();
 
@@ -420,7 +467,7 @@ void MainComponent::runSelected()
     }
 
     if (steps.empty())
-        return finishRun ({});
+        return finishRun ({}, {});
 
     // The steps go to a worker, so that the window keeps drawing and
     // answering; the card follows from the message thread.
@@ -431,22 +478,37 @@ void MainComponent::runSelected()
     repaint();
     sendChangeMessage();
 
-    const auto finished = [safe = juce::Component::SafePointer<MainComponent> (this)] (auto results)
+    // Each failed step is told on stderr as it ends, from the worker, so
+    // that a run cut off by closing the window still says so.
+    const auto mode = runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install;
+    auto failures = std::make_shared<std::vector<ot::install::StepFailure>>();
+    const auto failed = [failures, mode, formats = runFormats, folders = formatFolders,
+                         program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName()] (
+                            size_t step, const juce::Result& result, const ot::install::Cause& cause)
+    {
+        const auto format = formats[step];
+        failures->push_back ({ format_names[(int) format], folders[format], ot::formats::bundleName (format), cause,
+                               result.getErrorMessage() });
+        std::fprintf (stderr, "%s\n", ot::install::technicalLine (program, failures->back(), mode).toRawUTF8());
+        std::fflush (stderr);
+    };
+
+    const auto finished = [safe = juce::Component::SafePointer<MainComponent> (this), failures] (auto results)
     {
         juce::MessageManager::callAsync (
-            [safe, results]
+            [safe, results, failures]
             {
                 if (safe != nullptr)
-                    safe->finishRun (results);
+                    safe->finishRun (results, *failures);
             });
     };
 
-    if (! runner.start (std::move (steps), runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install,
-                        { {}, {}, finished }))
-        finishRun ({});
+    if (! runner.start (std::move (steps), mode, { {}, {}, finished, failed }))
+        finishRun ({}, {});
 }
 
-void MainComponent::finishRun (const std::vector<juce::Result>& results)
+void MainComponent::finishRun (const std::vector<juce::Result>& results,
+                               const std::vector<ot::install::StepFailure>& failures)
 {
     stopTimer();
     running = false;
@@ -454,9 +516,35 @@ void MainComponent::finishRun (const std::vector<juce::Result>& results)
     for (const auto format : runFormats)
         selectedFlags[format] = false;
 
+    const auto mode = runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install;
+    const auto succeeded = ot::install::allSucceeded (results);
+    const auto home = ot::paths::homeFolder().getFullPathName();
+    juce::StringArray reasons;
+
+    for (const auto& failure : failures)
+        reasons.add (ot::install::reasonFor (failure, mode, home));
+
+    if (runFormats.empty())
+    {
+        reasons.add (ot::install::nothingSelected);
+        const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
+        std::fprintf (stderr, "%s: %s\n", program.toRawUTF8(), ot::install::nothingSelected);
+        std::fflush (stderr);
+    }
+
+    juce::StringArray done;
+
+    for (const auto format : runFormats)
+        done.add (format_names[(int) format]);
+
+    cardDetails = succeeded ? ot::install::doneLine (mode, done) : ot::install::reasonSentences (reasons);
     versionLabel->setText (pointerHint, juce::dontSendNotification);
+
+    if (! succeeded && ! reasons.isEmpty())
+        showFailureHint (ot::install::firstReason (reasons));
+
     repaint();
-    reportRunResult (ot::install::allSucceeded (results));
+    reportRunResult (succeeded);
 }
 
 void MainComponent::timerCallback()
@@ -660,6 +748,7 @@ ot::access::ViewFacts MainComponent::getAccessFacts() const
     facts.cardNumber = runCount;
     facts.cardShown = successPanel != nullptr && juce::Time::getMillisecondCounter() - lastRunAt < 3000;
     facts.cardSucceeded = successPanel != nullptr && successPanel->operationSucceeded;
+    facts.cardDetails = cardDetails.toStdString();
     return facts;
 }
 
@@ -721,6 +810,9 @@ void MainComponent::childrenChanged()
 
 void MainComponent::focusOfChildComponentChanged (FocusChangeType)
 {
+    if (failureHint.isNotEmpty() && juce::Component::getCurrentlyFocusedComponent() != failureHintFocus.getComponent())
+        dropFailureHint();
+
     // The hint follows the keyboard as it follows the pointer.
     if (const auto hint = keyboardHint(); hint.isNotEmpty())
         return showHint (hint);

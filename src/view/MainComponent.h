@@ -4,6 +4,7 @@
 #include "LookAndFeel.h"
 #include "core/viewmodel/AccessibleTree.h"
 #include "core/formats/Formats.h"
+#include "core/install/Reasons.h"
 #include "core/install/TrashCollector.h"
 #include "panel_eula.h"
 #include "panel_success.h"
@@ -97,10 +98,15 @@ public:
 
 private:
     void runSelected();
-    void finishRun (const std::vector<juce::Result>& results);
+    void finishRun (const std::vector<juce::Result>& results, const std::vector<ot::install::StepFailure>& failures);
     void reportRunResult (bool succeeded);
     void timerCallback() override;
     void showHint (const juce::String& text);
+    // After a failed run the hint line tells why, in the failure colour,
+    // until the pointer enters another control, the keyboard moves the focus
+    // or the next run starts.
+    void showFailureHint (const juce::String& text);
+    void dropFailureHint();
     void collectTrashLater();
     void openEulaPanel();
     void openSupportPanel();
@@ -153,6 +159,13 @@ private:
     bool runUninstalls = false;
     juce::uint32 runStartedAt = 0;
     juce::String pointerHint;
+
+    // The failed run's first reason on the hint line, the control under the
+    // pointer and the focused one when it was shown; and what the last card
+    // tells a screen reader beyond its drawn text.
+    juce::String failureHint;
+    juce::Component::SafePointer<juce::Component> failureHintOver, failureHintFocus;
+    juce::String cardDetails;
 
     // The control that opened the panel now open, to take the focus back.
     juce::Component::SafePointer<juce::Component> panelOpener;

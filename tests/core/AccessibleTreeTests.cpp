@@ -109,6 +109,18 @@ TEST (AccessibleTree, EachRunsCardIsANewAlertWithItsOutcome)
     EXPECT_EQ (second.back().name, "Operation Successful!");
     EXPECT_NE (second.back().key, first.back().key);
 
+    // The notification goes on with what was done or why it failed; the
+    // drawn card keeps its text.
+    facts.cardDetails = "Uninstalled VST3 and LV2.";
+    EXPECT_EQ (ot::access::describe (facts).back().name, "Operation Successful! Uninstalled VST3 and LV2.");
+    facts.cardSucceeded = false;
+    facts.cardDetails = "CLAP not installed: ~/.clap is a file, not a folder.";
+    EXPECT_EQ (ot::access::describe (facts).back().name,
+               "Operation failed! CLAP not installed: ~/.clap is a file, not a folder.");
+    EXPECT_STREQ (ot::access::cardText (false), "Operation failed!");
+    facts.cardDetails.clear();
+    facts.cardSucceeded = true;
+
     facts.cardShown = false;
     EXPECT_EQ (ot::access::describe (facts).size(), 9u);
 }

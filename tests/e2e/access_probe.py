@@ -152,12 +152,14 @@ until("every bundle installed", lambda: all(os.path.exists(bundle(f)) for f, _, 
 announced = until("the card's announcement",
                   lambda: [e for e in events if e[0].startswith("object:children-changed:add")
                            and e[1] in (pyatspi.ROLE_NOTIFICATION, pyatspi.ROLE_ALERT)])
-if announced[0][2] != "Operation Successful!":
-    fail("the card announced '%s', want 'Operation Successful!'" % announced[0][2])
+# The outcome and what was done, all three formats named.
+want_card = "Operation Successful! Installed VST3, CLAP and LV2."
+if announced[0][2] != want_card:
+    fail("the card announced '%s', want '%s'" % (announced[0][2], want_card))
 print("click on INSTALL: bundles installed, card announced '%s'" % announced[0][2])
 said = until("the card's text said as an announcement", lambda: list(announcements))
-if said[0] != "Operation Successful!":
-    fail("the announcement said '%s', want 'Operation Successful!'" % said[0])
+if said[0] != want_card:
+    fail("the announcement said '%s', want '%s'" % (said[0], want_card))
 print("announcement: '%s'" % said[0])
 until("rows unchecked and 'installed' after the run",
       lambda: all(row_state(f) == (False, "installed") for f, _, _ in formats))

@@ -93,6 +93,8 @@ for fmt in VST3 CLAP LV2; do args+=("$fmt:${folder_of[$fmt]}:${bundle_of[$fmt]}"
 timeout 120 /usr/bin/python3 "$here/access_probe.py" "$GUI_HOME" "$source_tree/src/view/EulaText.cpp" "${args[@]}" \
     || fail "the accessibility probe failed"
 grep -q libatk-bridge "/proc/$pid/maps" || fail "the installer has not loaded the accessibility bridge"
+# A successful run says nothing on stderr.
+! grep '^ot_installer: ' "$GUI_STATE/stderr" || fail "the successful install wrote to stderr"
 kill -0 "$pid" || fail "the installer is gone"
 
 # Closed from the desktop while on the bus, it ends as always.

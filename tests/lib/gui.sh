@@ -55,7 +55,8 @@ gui_start_openbox()
 # Starts the installer with HOME=$GUI_HOME and prints the id of its window.
 # Usage: wid=$(gui_start /path/to/ot_installer); pid=$(gui_last_pid)
 # What the wrapper records (every pid started, the last one, each exit
-# status) stays in $GUI_STATE, outside the HOME under test.
+# status, the programs' stderr in stderr) stays in $GUI_STATE, outside the
+# HOME under test.
 gui_start()
 {
     local exe="$1"
@@ -63,7 +64,7 @@ gui_start()
     # The wrapper keeps the program's exit status in exit.<pid>. Each record
     # is written whole, then renamed into place.
     (
-        HOME="$GUI_HOME" "$exe" >/dev/null 2>&1 &
+        HOME="$GUI_HOME" "$exe" >/dev/null 2>>"$GUI_STATE/stderr" &
         app=$!
         echo "$app" >> "$GUI_STATE/pids"
         echo "$app" > "$GUI_STATE/last_pid.new" && mv "$GUI_STATE/last_pid.new" "$GUI_STATE/last_pid"

@@ -285,3 +285,30 @@ fault tab-moves-during-run src/view/KeyboardNavigation.cpp \
     $'if (callbacks.busy && callbacks.busy())\n            return true;' \
     '(void) 0;' \
     "ot_installer ot_install_tool" '^e2e\.keyboard$'
+
+# A failed run says why: on stderr, naming the right format, and on the
+# hint line until the pointer enters another control.
+fault reason-dropped-from-stderr src/view/MainComponent.cpp \
+    'std::fprintf (stderr, "%s\n", ot::install::technicalLine (program, failures->back(), mode).toRawUTF8());' \
+    '(void) program;' \
+    "ot_installer ot_install_tool" '^e2e\.reasons\.file_in_way$'
+
+fault reason-names-the-step-not-the-format src/view/MainComponent.cpp \
+    'const auto format = formats[step];' \
+    'const auto format = step;' \
+    "ot_installer ot_install_tool" '^e2e\.reasons\.file_in_way$'
+
+fault reason-hint-cleared-off-the-control src/view/MainComponent.cpp \
+    'if (button->isMouseOver() && button != failureHintOver.getComponent())' \
+    'if (button != failureHintOver.getComponent() || ! button->isMouseOver())' \
+    "ot_installer ot_install_tool" '^e2e\.reasons\.file_in_way$'
+
+fault reason-read-only-as-any-error src/core/files/Cause.h \
+    'case EROFS: return Kind::readOnly;' \
+    'case EROFS: return Kind::system;' \
+    ot_core_tests '^Reasons\.'
+
+fault reason-lost-at-the-staging-edge src/core/install/InstallEngine.cpp \
+    'check (combine (outcome, finished), outcome.failed() ? workCause : finishCause);' \
+    'check (combine (outcome, finished));' \
+    ot_core_tests '^Reasons\.'

@@ -42,9 +42,9 @@ namespace ot::fileops
         return juce::String (std::strerror (error));
     }
 
-    void fail (const juce::String& message)
+    void fail (const juce::String& message, const Cause& cause)
     {
-        throw Failure { message };
+        throw Failure { message, cause };
     }
 
     Result failure (const juce::String& what)
@@ -53,15 +53,16 @@ namespace ot::fileops
         return Result::fail (what + ": " + systemError (error));
     }
 
-    void failSystem (const juce::String& what)
+    void failSystem (const juce::String& what, const char* call, const juce::String& path)
     {
-        fail (failure (what).getErrorMessage());
+        const auto error = errno;
+        fail (failure (what).getErrorMessage(), Cause::ofError (error, call, path.isNotEmpty() ? path : what));
     }
 
-    void check (const Result& r)
+    void check (const Result& r, const Cause& cause)
     {
         if (r.failed())
-            fail (r.getErrorMessage());
+            fail (r.getErrorMessage(), cause);
     }
 
     //==============================================================================
@@ -111,7 +112,7 @@ namespace ot::fileops
             };
 
             if (::statx (dir, name, AT_SYMLINK_NOFOLLOW, wanted, &st) != 0)
-                failSystem (shownPath);
+                failSystem (shownPath, "statx");
 
             return st;
         }
@@ -181,19 +182,22 @@ namespace ot::fileops
             const auto st = statAt (dir, name, shownPath);
 
             if (! onMount (st, mount))
-                fail (shownPath + " is on another file system (a mount point); nothing was removed");
+                fail (shownPath + " is on another file system (a mount point); nothing was removed",
+                      Cause::of (Cause::Kind::mountInside, shownPath));
 
             if (isPinned (dir, name, st))
-                fail (shownPath + " is immutable or append-only; nothing was removed");
+                fail (shownPath + " is immutable or append-only; nothing was removed",
+                      Cause::of (Cause::Kind::pinned, shownPath, EPERM, "unlink"));
 
             if (stickyForbids (parent, st))
-                fail (shownPath + " belongs to another user in a sticky folder; nothing was removed");
+                fail (shownPath + " belongs to another user in a sticky folder; nothing was removed",
+                      Cause::of (Cause::Kind::otherOwner, shownPath, EPERM, "unlink"));
 
             if (! S_ISDIR (st.stx_mode))
                 return;
 
             if (::faccessat (dir, name, R_OK | W_OK | X_OK, AT_EACCESS) != 0)
-                failSystem (shownPath + " cannot be changed");
+                failSystem (shownPath + " cannot be changed", "faccessat", shownPath);
 
             forEachChild (dir, name, shownPath,
                           [&mount, &st] (int folder, const char* n, const juce::String& path)
@@ -204,7 +208,7 @@ namespace ot::fileops
                           const ShouldStop& shouldStop)
         {
             if (shouldStop && shouldStop())
-                fail (cancelledMessage);
+                fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));
 
             struct statx st
             {
@@ -215,16 +219,17 @@ namespace ot::fileops
                 if (errno == ENOENT)
                     return;
 
-                failSystem (shownPath);
+                failSystem (shownPath, "statx");
             }
 
             if (! onMount (st, mount))
-                fail (shownPath + " is on another file system (a mount point); it was not removed");
+                fail (shownPath + " is on another file system (a mount point); it was not removed",
+                      Cause::of (Cause::Kind::mountInside, shownPath));
 
             if (! S_ISDIR (st.stx_mode))
             {
                 if (::unlinkat (dir, name, 0) != 0)
-                    failSystem ("cannot remove " + shownPath);
+                    failSystem ("cannot remove " + shownPath, "unlink", shownPath);
 
                 return;
             }
@@ -237,7 +242,7 @@ namespace ot::fileops
                 failSystem (shownPath);
 
             if (::unlinkat (dir, name, AT_REMOVEDIR) != 0)
-                failSystem ("cannot remove " + shownPath);
+                failSystem ("cannot remove " + shownPath, "rmdir", shownPath);
         }
     } // namespace
 
@@ -290,7 +295,7 @@ namespace ot::fileops
             return S_ISDIR (st.st_mode) ? Kind::folder : Kind::other;
 
         if (errno != ENOENT)
-            failSystem (juce::String::fromUTF8 (name));
+            failSystem (juce::String::fromUTF8 (name), "stat");
 
         return Kind::absent;
     }
@@ -300,7 +305,7 @@ namespace ot::fileops
         Descriptor fd (::openat (dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 
         if (! fd.isOpen())
-            failSystem (shownPath);
+            failSystem (shownPath, "open");
 
         return fd;
     }
@@ -311,7 +316,7 @@ namespace ot::fileops
         Descriptor fd (::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
         if (! fd.isOpen())
-            failSystem (path);
+            failSystem (path, "open");
 
         return fd;
     }
@@ -319,7 +324,7 @@ namespace ot::fileops
     void sync (int fd, const juce::String& shownPath)
     {
         if (::fsync (fd) != 0)
-            failSystem ("cannot sync " + shownPath);
+            failSystem ("cannot sync " + shownPath, "fsync", shownPath);
     }
 
     bool isLocalDisk (int fd, const juce::String& shownPath)
@@ -353,7 +358,7 @@ namespace ot::fileops
         std::atomic<size_t> next { 0 };
         std::atomic<bool> stop { false };
         std::mutex lock;
-        juce::String firstFailure;
+        Failure firstFailure;
 
         const auto work = [&]
         {
@@ -364,28 +369,30 @@ namespace ot::fileops
                 if (i >= names.size())
                     return;
 
+                Cause cause;
                 const auto outcome = attempt (
                     [&]
                     {
                         if (shouldStop && shouldStop())
-                            fail (cancelledMessage);
+                            fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));
 
                         const auto shown = shownPath + "/" + names[i];
                         Descriptor fd (
                             ::openat (dir, names[i].toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
 
                         if (! fd.isOpen())
-                            failSystem (shown);
+                            failSystem (shown, "open", shown);
 
                         sync (fd.get(), shown);
-                    });
+                    },
+                    &cause);
 
                 if (outcome.failed())
                 {
                     const std::lock_guard<std::mutex> held (lock);
 
                     if (! stop.exchange (true))
-                        firstFailure = outcome.getErrorMessage();
+                        firstFailure = { outcome.getErrorMessage(), cause };
                 }
             }
         };
@@ -401,7 +408,7 @@ namespace ot::fileops
             helper.join();
 
         if (stop)
-            fail (firstFailure);
+            fail (firstFailure.message, firstFailure.cause);
     }
 
     void makeFolders (const juce::File& folder, bool durable)
@@ -424,7 +431,8 @@ namespace ot::fileops
             const auto kind = lookUp (AT_FDCWD, step.c_str(), true);
 
             if (kind == Kind::other)
-                fail (juce::String (step) + " is not a folder");
+                fail (juce::String (step) + " is not a folder",
+                      Cause::of (Cause::Kind::notAFolder, juce::String (step), ENOTDIR, "mkdir"));
 
             if (kind == Kind::folder)
                 continue;
@@ -433,10 +441,11 @@ namespace ot::fileops
             {
                 // Another process may have made it meanwhile.
                 if (errno != EEXIST)
-                    failSystem ("cannot create " + juce::String (step));
+                    failSystem ("cannot create " + juce::String (step), "mkdir", juce::String (step));
 
                 if (lookUp (AT_FDCWD, step.c_str(), true) != Kind::folder)
-                    fail (juce::String (step) + " is not a folder");
+                    fail (juce::String (step) + " is not a folder",
+                          Cause::of (Cause::Kind::notAFolder, juce::String (step), ENOTDIR, "mkdir"));
 
                 continue;
             }
@@ -449,7 +458,7 @@ namespace ot::fileops
             Descriptor fd (::open (parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
             if (! fd.isOpen())
-                failSystem ("cannot open " + juce::String (parent));
+                failSystem ("cannot open " + juce::String (parent), "open", juce::String (parent));
 
             sync (fd.get(), parent);
         }
@@ -471,7 +480,7 @@ namespace ot::fileops
                 return name;
 
             if (errno != EEXIST)
-                failSystem ("cannot create a folder " + prefix + "XXXXXX");
+                failSystem ("cannot create a folder " + prefix + "XXXXXX", "mkdir", prefix + "XXXXXX");
         }
 
         fail ("cannot find a free name for " + prefix + "XXXXXX");
@@ -493,7 +502,7 @@ namespace ot::fileops
         if (errno == EXDEV)
             return Renamed::crossDevice;
 
-        failSystem ("cannot move the bundle into " + shownPath);
+        failSystem ("cannot move the bundle into " + shownPath, "renameat2", shownPath);
     }
 
     Renamed renamePlain (int fromDir, const char* from, int toDir, const char* to, const juce::String& shownPath)
@@ -504,7 +513,7 @@ namespace ot::fileops
         if (errno == EXDEV)
             return Renamed::crossDevice;
 
-        failSystem ("cannot move the bundle into " + shownPath);
+        failSystem ("cannot move the bundle into " + shownPath, "rename", shownPath);
     }
 
     //==============================================================================
@@ -515,7 +524,7 @@ namespace ot::fileops
         };
 
         if (::statx (fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &st) != 0)
-            failSystem ("cannot look at the folder");
+            failSystem ("cannot look at the folder", "statx");
 
         Mount mount;
         mount.device = makedev (st.stx_dev_major, st.stx_dev_minor);
@@ -527,7 +536,7 @@ namespace ot::fileops
     void checkRemovable (int dir, const char* name, const Mount& mount, const juce::String& shownPath)
     {
         if (::faccessat (dir, ".", W_OK | X_OK, AT_EACCESS) != 0)
-            failSystem (shownPath + ": its folder cannot be changed");
+            failSystem (shownPath + ": its folder cannot be changed", "faccessat", shownPath);
 
         checkEntry (dir, name, statAt (dir, ".", shownPath), mount, shownPath);
     }
@@ -542,10 +551,10 @@ namespace ot::fileops
         };
 
         if (::fstatat (dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-            fail (shownPath + " is still there after its removal");
+            fail (shownPath + " is still there after its removal", Cause::of (Cause::Kind::unknown, shownPath));
 
         if (errno != ENOENT)
-            failSystem (shownPath + " may still be there");
+            failSystem (shownPath + " may still be there", "stat", shownPath);
     }
 
     //==============================================================================
@@ -568,13 +577,13 @@ namespace ot::fileops
             }
 
             if (errno != EWOULDBLOCK && errno != EINTR)
-                failSystem ("cannot lock " + folder.getFullPathName());
+                failSystem ("cannot lock " + folder.getFullPathName(), "flock", folder.getFullPathName());
 
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
 
             if (shouldStop && shouldStop())
-                fail (cancelledMessage);
+                fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));
 
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
@@ -584,7 +593,8 @@ namespace ot::fileops
                               const ShouldStop& shouldStop)
     {
         if (! lock (folder, deadline, shouldStop))
-            fail ("another instance is working in " + folder.getFullPathName() + "; nothing was changed");
+            fail ("another instance is working in " + folder.getFullPathName() + "; nothing was changed",
+                  Cause::of (Cause::Kind::locked, folder.getFullPathName(), EWOULDBLOCK, "flock"));
     }
 
     bool FolderLock::tryAcquire (const juce::File& folder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Cause.h"
+
 #include <juce_core/juce_core.h>
 
 #include <chrono>
@@ -22,26 +24,31 @@ namespace ot::fileops
     juce::String systemError (int error);
 
     // A failure on its way to the edge of the work it ends.
+    // The message is the technical account; the cause is what the user is
+    // told about.
     struct Failure
     {
         juce::String message;
+        Cause cause;
     };
 
-    [[noreturn]] void fail (const juce::String& message);
+    [[noreturn]] void fail (const juce::String& message, const Cause& cause = {});
 
-    // Fails naming what and errno's current reason.
-    [[noreturn]] void failSystem (const juce::String& what);
+    // Fails naming what and errno's current reason; the cause takes errno,
+    // the call and the path (what, unless given).
+    [[noreturn]] void failSystem (const juce::String& what, const char* call = "", const juce::String& path = {});
 
     // The same failure as a Result, for code that returns one.
     juce::Result failure (const juce::String& what);
 
     // A Result made elsewhere (the archive's reader, a finished part of the
-    // work) joins the failure path.
-    void check (const juce::Result& r);
+    // work) joins the failure path, with the cause given.
+    void check (const juce::Result& r, const Cause& cause = {});
 
-    // The edge: work's failure becomes the Result.
+    // The edge: work's failure becomes the Result, and its cause goes to
+    // cause when asked for.
     template <typename Work>
-    juce::Result attempt (Work&& work)
+    juce::Result attempt (Work&& work, Cause* cause = nullptr)
     {
         try
         {
@@ -50,6 +57,9 @@ namespace ot::fileops
         }
         catch (const Failure& f)
         {
+            if (cause != nullptr)
+                *cause = f.cause;
+
             return juce::Result::fail (f.message);
         }
     }
@@ -79,7 +89,7 @@ namespace ot::fileops
         }
         catch (const Failure& f)
         {
-            fail (context + f.message);
+            fail (context + f.message, f.cause);
         }
     }
 

@@ -27,6 +27,9 @@ namespace ot::install
         using fs::check;
         using fs::fail;
 
+        // The archive fails its own checks: the user's copy is damaged.
+        const auto damaged = fs::Cause::of (fs::Cause::Kind::damaged);
+
         //==============================================================================
         // A step's failures go up as fs::Failure to the step's edge (runStep,
         // recover, emptyTrash), where attempt makes them the step's Result;
@@ -301,13 +304,14 @@ namespace ot::install
             template <typename Work>
             void run (Work&& work, const juce::String& doneBut)
             {
-                const auto outcome = attempt (work);
-                const auto finished = attempt ([this] { finish(); });
+                fs::Cause workCause, finishCause;
+                const auto outcome = attempt (work, &workCause);
+                const auto finished = attempt ([this] { finish(); }, &finishCause);
 
                 if (outcome.wasOk() && finished.failed())
-                    fail (doneBut + finished.getErrorMessage());
+                    fail (doneBut + finished.getErrorMessage(), finishCause);
 
-                check (combine (outcome, finished));
+                check (combine (outcome, finished), outcome.failed() ? workCause : finishCause);
             }
 
             const LockedFolder& folder;
@@ -365,7 +369,7 @@ namespace ot::install
                 bytesDone += bytes;
 
                 if (observer && ! observer (bytesDone, bytesTotal))
-                    fail ("cancelled");
+                    fail ("cancelled", fs::Cause::of (fs::Cause::Kind::cancelled));
             }
 
         private:
@@ -389,15 +393,15 @@ namespace ot::install
             std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
 
             if (in == nullptr)
-                fail ("cannot read entry \"" + info.name + "\"");
+                fail ("cannot read entry \"" + info.name + "\"", damaged);
 
             const auto target = staging.path + "/" + relative;
             fs::Descriptor fd (::openat (staging.fd.get(), relative.toRawUTF8(),
                                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
 
             if (! fd.isOpen())
-                errno == EEXIST ? fail ("entry \"" + info.name + "\" collides with another entry")
-                                : fs::failSystem (target);
+                errno == EEXIST ? fail ("entry \"" + info.name + "\" collides with another entry", damaged)
+                                : fs::failSystem (target, "open");
 
             juce::int64 written = 0, flushed = 0;
             auto crc = crc32 (0, nullptr, 0);
@@ -406,7 +410,7 @@ namespace ot::install
             {
                 if (written > flushed
                     && ::sync_file_range (fd.get(), flushed, written - flushed, SYNC_FILE_RANGE_WRITE) != 0)
-                    fs::failSystem (target);
+                    fs::failSystem (target, "sync_file_range");
 
                 progress.advance (written - flushed);
                 flushed = written;
@@ -424,7 +428,7 @@ namespace ot::install
                 written += got;
 
                 if (written > info.uncompressedSize)
-                    fail ("entry \"" + info.name + "\" is longer than its archive says");
+                    fail ("entry \"" + info.name + "\" is longer than its archive says", damaged);
 
                 crc = crc32 (crc, reinterpret_cast<const Bytef*> (buffer.get()), (uInt) got);
 
@@ -439,7 +443,7 @@ namespace ot::install
                         fail (target + ": short write");
 
                     if (n < 0)
-                        fs::failSystem (target);
+                        fs::failSystem (target, "write");
 
                     p += n;
                 }
@@ -449,10 +453,10 @@ namespace ot::install
             }
 
             if (written != info.uncompressedSize)
-                fail ("entry \"" + info.name + "\" is shorter than its archive says");
+                fail ("entry \"" + info.name + "\" is shorter than its archive says", damaged);
 
             if ((juce::uint32) crc != info.crc)
-                fail ("entry \"" + info.name + "\" fails its CRC-32 check");
+                fail ("entry \"" + info.name + "\" fails its CRC-32 check", damaged);
 
             // The archive's date is best effort: a file system that cannot keep
             // it still holds the right bytes, so a failure here is not one of
@@ -465,7 +469,7 @@ namespace ot::install
             startWriteBack();
 
             if (! fd.close())
-                fs::failSystem (target);
+                fs::failSystem (target, "close");
         }
 
         // Creates a folder below the staging folder, and the missing ones
@@ -482,8 +486,8 @@ namespace ot::install
                     continue;
 
                 if (::mkdirat (staging.fd.get(), path.toRawUTF8(), 0777) != 0)
-                    errno == EEXIST ? fail (staging.path + "/" + path + " collides with another entry")
-                                    : fs::failSystem (staging.path + "/" + path);
+                    errno == EEXIST ? fail (staging.path + "/" + path + " collides with another entry", damaged)
+                                    : fs::failSystem (staging.path + "/" + path, "mkdir");
 
                 made.push_back (path);
             }
@@ -552,7 +556,7 @@ namespace ot::install
             unpack (zip, entries, staging, written, progress);
 
             if (fs::lookUp (staging.fd.get(), partialName) == fs::Kind::absent)
-                fail ("the archive did not produce the bundle");
+                fail ("the archive did not produce the bundle", damaged);
 
             syncWritten (written, staging, cancelled);
 
@@ -604,7 +608,8 @@ namespace ot::install
 
                 if (back.failed())
                     fail (moved.message + "; moving the previous bundle back failed too (" + back.getErrorMessage()
-                          + ")");
+                              + ")",
+                          moved.cause);
 
                 throw;
             }
@@ -698,8 +703,8 @@ namespace ot::install
             // Our reading of the directory checks the names before the
             // framework's reader makes strings of them.
             std::vector<DirectoryEntry> entries;
-            check (zip::readCentralDirectory (step.archiveData, step.archiveSize, entries));
-            check (zip::checkEntries (entries, step.bundleName));
+            check (zip::readCentralDirectory (step.archiveData, step.archiveSize, entries), damaged);
+            check (zip::checkEntries (entries, step.bundleName), damaged);
 
             // The archive is read in place, never copied; the zip reader owns the stream.
             auto stream = std::make_unique<InPlaceStream> (step.archiveData, step.archiveSize);
@@ -708,11 +713,11 @@ namespace ot::install
             // Both readers must agree on the entries, as we write from JUCE's streams
             // and check against our own reading of the directory.
             if (zip.getNumEntries() != (int) entries.size())
-                fail ("zip directory is damaged");
+                fail ("zip directory is damaged", damaged);
 
             for (int i = 0; i < zip.getNumEntries(); ++i)
                 if (zip.getEntry (i)->filename != entries[(size_t) i].name)
-                    fail ("zip directory is damaged");
+                    fail ("zip directory is damaged", damaged);
 
             fs::makeFolders (step.folder, true);
 
@@ -740,12 +745,18 @@ namespace ot::install
         // that can be worked on, or nothing is done; then work, whose failure
         // becomes the Result.
         template <typename Work>
-        Result atDestination (const juce::File& folder, const juce::String& bundleName, Work&& work)
+        Result atDestination (const juce::File& folder, const juce::String& bundleName, Work&& work,
+                              fs::Cause* cause = nullptr)
         {
             if (folder == juce::File() || ! isBundleName (bundleName))
-                return Result::fail ("no destination");
+            {
+                if (cause != nullptr)
+                    *cause = fs::Cause::of (fs::Cause::Kind::noDestination);
 
-            return attempt (work);
+                return Result::fail ("no destination");
+            }
+
+            return attempt (work, cause);
         }
 
         // The same for work that only looks at what is there: a missing folder
@@ -763,21 +774,23 @@ namespace ot::install
     } // namespace
 
     //==============================================================================
-    juce::Result runStep (const Step& step, Mode mode, const EntryObserver& observer)
+    juce::Result runStep (const Step& step, Mode mode, const EntryObserver& observer, Cause* cause)
     {
         auto timed = step;
 
         if (timed.lockDeadline == std::chrono::steady_clock::time_point {})
             timed.lockDeadline = std::chrono::steady_clock::now() + lockWait;
 
-        return atDestination (step.folder, step.bundleName,
-                              [&]
-                              {
-                                  if (mode == Mode::install)
-                                      install (timed, observer);
-                                  else
-                                      uninstall (timed);
-                              });
+        return atDestination (
+            step.folder, step.bundleName,
+            [&]
+            {
+                if (mode == Mode::install)
+                    install (timed, observer);
+                else
+                    uninstall (timed);
+            },
+            cause);
     }
 
     // Start-up never creates a format folder. A folder another instance is

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/files/Cause.h"
+
 #include <juce_core/juce_core.h>
 
 #include <chrono>
@@ -8,9 +10,12 @@
 
 // Installs and removes plug-in bundles. No GUI here: the installer view hands
 // it one step per selected format, and tests drive it directly. A failed
-// result carries the reason, for the tests; the view only shows the outcome.
+// result carries the technical reason, and its cause says what to tell the
+// user (see Reasons.h).
 namespace ot::install
 {
+    using Cause = fileops::Cause;
+
     enum class Mode
     {
         install,
@@ -62,8 +67,10 @@ namespace ot::install
     // each megabyte written, how many of the archive's bytes are unpacked;
     // when the observer answers false, the step stops there and fails, its
     // staging folder discarded and the old bundle as it was.
+    //
+    // A failed step's cause goes to cause, when given.
     using EntryObserver = std::function<bool (juce::int64 bytesDone, juce::int64 bytesTotal)>;
-    juce::Result runStep (const Step& step, Mode mode, const EntryObserver& observer = {});
+    juce::Result runStep (const Step& step, Mode mode, const EntryObserver& observer = {}, Cause* cause = nullptr);
 
     // Resolves the staging folders that killed or cut-off steps left in the
     // folder: a bundle missing from its path but complete in a leftover is put

@@ -84,7 +84,9 @@ namespace ot::access
         if (facts.cardShown && facts.cardNumber > 0)
             nodes.push_back ({ "CARD" + std::to_string (facts.cardNumber),
                                Role::alert,
-                               cardText (facts.cardSucceeded),
+                               facts.cardDetails.empty()
+                                   ? std::string (cardText (facts.cardSucceeded))
+                                   : std::string (cardText (facts.cardSucceeded)) + " " + facts.cardDetails,
                                {},
                                false,
                                false });

@@ -40,6 +40,9 @@ namespace ot::access
         int cardNumber = 0; // counts the runs; 0: no card yet
         bool cardShown = false;
         bool cardSucceeded = false;
+        // What the card's notification says after its drawn text: the
+        // formats done, or why the run failed.
+        std::string cardDetails;
         // Drawn texts that are read, not pressed: the view's title and
         // version line, the support page's descriptions (the settings path
         // among them).
