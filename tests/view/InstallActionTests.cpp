@@ -29,6 +29,25 @@ namespace
             return std::nullopt;
         }
 
+        // A run's click lasts until its card and until what the run moved
+        // into the trash is deleted, on a thread of its own after the card:
+        // the files are compared only once that is over.
+        void click (juce::Component& parent, const juce::String& name) const
+        {
+            OnScreen::click (parent, name);
+
+            if (name == "INSTALL")
+                waitForTheTrash();
+        }
+
+        void waitForTheTrash() const
+        {
+            EXPECT_TRUE (ot::driver::pumpUntil (
+                [this]
+                { return home.findChildFiles (juce::File::findFilesAndDirectories, true, "*.trash-*").isEmpty(); }))
+                << "the trash was never emptied";
+        }
+
         static void hold (MainComponent& view, int modifiers)
         {
             view.modifierKeysChanged (juce::ModifierKeys (modifiers));
