@@ -49,6 +49,20 @@ namespace
         if (! click ("INSTALL") || ! ot::driver::pumpUntil ([&view] { return ! view.isRunning(); }))
             return 1;
 
+        // The window empties the trash after the card, on a thread of its
+        // own: stay until it has, as a window left open would.
+        const auto trashEmptied = [&view]
+        {
+            for (int i = 0; i < 3; ++i)
+                if (! view.getFormatFolder (i)
+                          .findChildFiles (juce::File::findDirectories, false, "*.trash-*")
+                          .isEmpty())
+                    return false;
+            return true;
+        };
+        if (! ot::driver::pumpUntil (trashEmptied, 10000))
+            std::cerr << "the trash was not emptied within 10 s" << std::endl;
+
         const auto* result = view.getSuccessPanel();
         const auto succeeded = result != nullptr && result->operationSucceeded;
 

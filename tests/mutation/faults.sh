@@ -180,8 +180,8 @@ fault run-end-told-twice src/run/RunController.cpp \
     ot_core_tests '^RunControllerTest\.TellsTheEndOnceAfterItHasStopped$'
 
 fault fuse-counted-as-local-disk src/core/files/FileOps.cpp \
-    'constexpr std::array<long, 5> wholeSyncs { 0xEF53,' \
-    'constexpr std::array<long, 6> wholeSyncs { 0x65735546, 0xEF53,' \
+    'constexpr std::array<long, 5> local { 0xEF53,' \
+    'constexpr std::array<long, 6> local { 0x65735546, 0xEF53,' \
     ot_engine_tool '^transaction\.fuse_sync$'
 
 fault x11-without-lock src/platform/x11/X11Connection.h \
