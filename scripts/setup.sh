@@ -21,6 +21,9 @@ packages=(
     libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev at-spi2-core dbus python3-pyatspi
     orca speech-dispatcher
     python3-xlib
+    xsettingsd      # publishes text size and high contrast on a test display
+    python3-gi      # a GTK window beside ours, for text size
+    gir1.2-gtk-3.0  # the same: GTK 3 for python3-gi
 )
 
 missing=()
