@@ -48,7 +48,7 @@ namespace ot::palette
 
     inline const Scheme& normalScheme()
     {
-        static const Scheme scheme {
+        static const Scheme colours {
             colorDark1,
             colorHighlight2,
             colorLight2.withAlpha (0.5f),
@@ -79,12 +79,12 @@ namespace ot::palette
             juce::Colour (0xff5c8ac6),
             false,
         };
-        return scheme;
+        return colours;
     }
 
     inline const Scheme& highContrastScheme()
     {
-        static const Scheme scheme {
+        static const Scheme colours {
             juce::Colour (0xff000000),
             colorHighlight2,
             juce::Colour (0xffffffff),
@@ -115,7 +115,7 @@ namespace ot::palette
             juce::Colour (0xffffffff),
             true,
         };
-        return scheme;
+        return colours;
     }
 
     namespace detail

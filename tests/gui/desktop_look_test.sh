@@ -10,7 +10,10 @@
 #             both looks; in high contrast each text 7:1 or more, each
 #             shape 3:1 or more against what it touches, and the selected
 #             outline at least a unit thick
-# Usage: desktop_look_test.sh /path/to/ot_installer scale|contrast
+#   portal    a settings portal on a session bus of the test's own that
+#             answers contrast 1 turns the window high contrast after it
+#             has shown; one that answers 0 leaves it as it is
+# Usage: desktop_look_test.sh /path/to/ot_installer scale|contrast|portal
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../lib/screen.sh"
 
@@ -19,8 +22,12 @@ mode="$2"
 
 command -v xsettingsd >/dev/null || { echo "SKIP: xsettingsd is missing (scripts/setup.sh installs it)"; exit 77; }
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || { echo "SKIP: python3-xlib is missing"; exit 77; }
-if [[ "$mode" == scale ]] && ! /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null; then
+if [[ "$mode" != contrast ]] && ! /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null; then
     echo "SKIP: python3-gi and gir1.2-gtk-3.0 are missing (scripts/setup.sh installs them)"
+    exit 77
+fi
+if [[ "$mode" == portal ]] && ! command -v dbus-daemon >/dev/null; then
+    echo "SKIP: dbus-daemon is missing"
     exit 77
 fi
 
@@ -262,6 +269,36 @@ contrast)
     want=$((${#main[@]} + ${#selected[@]} + ${#ring[@]} + ${#licence[@]} + ${#support[@]}))
     ((checked == want)) || fail "checked $checked pairs in high contrast, want $want"
     echo "desktop look, contrast: ok ($checked pairs)"
+    ;;
+portal)
+    publish "Xft/DPI $((96 * 1024))" 'Net/ThemeName "Adwaita"'
+    for contrast in 1 0; do
+        bus_log="$GUI_STATE/bus.$contrast"
+        dbus-daemon --session --nofork --print-address=3 3>"$bus_log" >/dev/null 2>&1 &
+        gui_pids+=("$!")
+        common_until 10 test -s "$bus_log" || fail "no session bus"
+        export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$bus_log")"
+        asked="$GUI_STATE/portal.$contrast"
+        /usr/bin/python3 "$here/fake_portal.py" "$contrast" "$asked" &
+        gui_pids+=("$!")
+        common_until 10 grep -q ready "$asked" 2>/dev/null || fail "the fake portal did not start"
+        start
+        away
+        # The background between the last row and EXTRAS.
+        common_until 20 grep -q "asked .* org.freedesktop.appearance contrast" "$asked" ||
+            fail "the program never asked the portal"
+        settle
+        if ((contrast == 1)); then
+            common_until 20 screen_window_looks "$wid" $((side * 45 / 100)) $((side * 58 / 100)) 000000 ||
+                fail "contrast 1 from the portal: no high-contrast look ($SCREEN_MISS)"
+        else
+            screen_window_looks "$wid" $((side * 45 / 100)) $((side * 58 / 100)) 111111 ||
+                fail "contrast 0 from the portal: the look changed ($SCREEN_MISS)"
+        fi
+        echo "portal contrast $contrast: $(grep asked "$asked" | head -1), background as wanted"
+        stop
+    done
+    echo "desktop look, portal: ok"
     ;;
 *)
     fail "no such mode: $mode"

@@ -41,7 +41,7 @@ namespace ot::xsettings
                 for (std::size_t i = 0; i < bytes; ++i)
                 {
                     const auto byte = data[offset + (msbFirst ? i : bytes - 1 - i)];
-                    value = (value << 8) | byte;
+                    value = (value << 8) | (std::uint32_t) byte;
                 }
 
                 offset += bytes;
