@@ -14,7 +14,7 @@ namespace ot::platform
         // GIO's and GLib's functions, with opaque pointers for their types.
         using BusGetSync = void*(int busType, void* cancellable, void** error);
         using CallSync = void*(void* connection, const char* name, const char* path, const char* interfaceName,
-                               const char* method, void* parameters, const void* replyType, int flags, int timeoutMs,
+                               const char* method, void* parameters, const void* replyType, int flags, int timeout,
                                void* cancellable, void** error);
         using VariantNew = void*(const char* format, ...);
         using VariantChild = void*(void* container, std::size_t index);
