@@ -19,6 +19,7 @@ MainWindow::MainWindow (const juce::String& name, const juce::String& startupId)
     // window's style makes a new native window and maps it, the first at the
     // smallest size. Here the one native window is made once, at its size.
     setUsingNativeTitleBar (true);
+    normalBackground = getBackgroundColour();
     followDesktop();
     setContentOwned (new MainComponent(), true);
     applyLook();
@@ -118,7 +119,7 @@ void MainWindow::followDesktop()
 void MainWindow::applyLook()
 {
     const auto& look = ot::palette::scheme();
-    setBackgroundColour (look.background);
+    setBackgroundColour (look.highContrast ? look.background : normalBackground);
 
     if (auto* view = dynamic_cast<MainComponent*> (getContentComponent()))
     {

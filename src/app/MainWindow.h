@@ -52,6 +52,9 @@ private:
     double textScale = 1.0;
     bool pageWasOpen = false;
 
+    // Beside the view's square in the normal look: the framework's own.
+    juce::Colour normalBackground;
+
     // The settings portal's contrast, once it has answered.
     std::optional<std::uint32_t> portalContrast;
 
