@@ -130,7 +130,7 @@ scale)
         heading="${heading##* }"
         click 90 785
         licence_open
-        body="$(measure "$(shot)" "$side" "height|licence body|4 12 96 30")"
+        body="$(measure "$(shot)" "$side" "height|licence body|4 12 6.5 30")"
         body="${body##* }"
         stop
 
@@ -160,7 +160,7 @@ scale)
         kill "$gtk"
         wait "$gtk" 2>/dev/null || true
 
-        echo "dpi $dpi: window ${side}x${side}, FORMATS ${heading} px, licence line ${body} px; GTK window ${ggeometry%%+*}, label ${gtk_height##* } px"
+        echo "dpi $dpi: window ${side}x${side}, FORMATS ${heading} px, licence capitals ${body} px; GTK window ${ggeometry%%+*}, label ${gtk_height##* } px"
         heights+=("$dpi $heading $body")
         count=$((count + 1))
     done
