@@ -17,7 +17,8 @@ window's square):
                           that hold ink (3:1 against the box's commonest
                           colour): a line of text
 Prints one line per SPEC: "kind name ratio #subject #other", with the
-subject's width in pixels after a scan; "height name pixels" for a height.
+subject's width in pixels after a scan ("kind name none: runs" when fewer
+than three runs cross it); "height name pixels" for a height.
 """
 import sys
 
@@ -131,7 +132,7 @@ def measure(shot, spec):
     else:
         raise SystemExit("no such kind: " + kind)
     if len(runs) < 3:
-        raise SystemExit("%s: fewer than three runs across the edge: %s" % (name, [hexof(r[0]) for r in runs]))
+        return "%s %s none: %s" % (kind, name, " ".join(hexof(r[0]) for r in runs))
     subject, width = runs[1]
     sides = (runs[0][0], runs[2][0])
     worse = min(sides, key=lambda c: ratio(subject, c))

@@ -212,7 +212,7 @@ contrast)
         "hscan|selected outline, installed row|35 50 44"
     )
     selected=("hscan|selected outline, not-installed row|35 97.9 91")
-    ring=("vscan|focus ring|30 28 33")
+    ring=("vscan|ring over VST3|30 28 33" "vscan|ring over CLAP|75 28 33" "vscan|ring over LV2|30 40 43")
     licence=("text|LICENSE AGREEMENT|4 1.5 60 7.2" "text|licence body|4 12.5 96 30"
              "text|close X|91 3.8 93 7.2" "icon|close circle|88.5 1.5 95.5 9.5")
     support=("text|support titles|10 8 60 16" "text|support description|22 15 90 25"
@@ -235,8 +235,22 @@ contrast)
         click 735 350 # CLAP: selected
         away
         collect "${selected[@]}"
-        xdotool key Tab; settle; xdotool key shift+Tab; settle # the ring, on VST3
-        collect "${ring[@]}"
+        # The ring: on the row that has the keyboard focus once a key moved
+        # it, Tab and back. The column whose scan the keys changed is that
+        # row's.
+        before="$(measure "$(shot)" "$side" "${ring[@]}")"
+        xdotool key Tab; settle; xdotool key shift+Tab; settle
+        after="$(measure "$(shot)" "$side" "${ring[@]}")"
+        mapfile -t before_lines <<< "$before"
+        mapfile -t after_lines <<< "$after"
+        rings=0
+        for i in "${!after_lines[@]}"; do
+            if [[ "${after_lines[i]}" != "${before_lines[i]}" ]]; then
+                results+=("${after_lines[i]}")
+                rings=$((rings + 1))
+            fi
+        done
+        ((rings == 1)) || fail "$look: the keys showed $rings focus rings, want 1: $after"
         click 90 785 # EULA
         away
         licence_open
@@ -266,7 +280,7 @@ contrast)
             fi
         done
     done
-    want=$((${#main[@]} + ${#selected[@]} + ${#ring[@]} + ${#licence[@]} + ${#support[@]}))
+    want=$((${#main[@]} + ${#selected[@]} + 1 + ${#licence[@]} + ${#support[@]}))
     ((checked == want)) || fail "checked $checked pairs in high contrast, want $want"
     echo "desktop look, contrast: ok ($checked pairs)"
     ;;
