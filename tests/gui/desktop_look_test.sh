@@ -3,8 +3,10 @@
 # (xsettingsd on a display of its own, under openbox).
 #   scale     Xft/DPI 96, 120 and 192: the window's side and a heading's
 #             text height grow with it, the licence body's too, beside a
-#             GTK label on the same settings; a change while the window is
-#             open is followed when the next page opens
+#             GTK label on the same settings; 192 with a window scaling of
+#             2 (which the framework applies) and the X resources' Xft.dpi;
+#             a change while the window is open is followed when the next
+#             page opens
 #   contrast  Net/ThemeName "HighContrast": the contrast of every text and
 #             control, computed from screenshots by the WCAG formula, in
 #             both looks; in high contrast each text 7:1 or more, each
@@ -21,6 +23,7 @@ exe="$1"
 mode="$2"
 
 command -v xsettingsd >/dev/null || { echo "SKIP: xsettingsd is missing (scripts/setup.sh installs it)"; exit 77; }
+command -v xrdb >/dev/null || { echo "SKIP: xrdb is missing (x11-xserver-utils)"; exit 77; }
 /usr/bin/python3 -c 'import Xlib' 2>/dev/null || { echo "SKIP: python3-xlib is missing"; exit 77; }
 if [[ "$mode" != contrast ]] && ! /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null; then
     echo "SKIP: python3-gi and gir1.2-gtk-3.0 are missing (scripts/setup.sh installs them)"
@@ -177,6 +180,23 @@ scale)
                 fail "at $dpi dpi the $what text is $got px high, want about $want ($base px at 96 dpi)"
         done
     done
+
+    # GNOME at 2x publishes 192 dpi with a window scaling of 2, which the
+    # framework applies itself: 600 logical pixels, 1200 on the screen.
+    publish "Xft/DPI $((192 * 1024))" "Gdk/WindowScalingFactor 2"
+    start
+    ((side == 1200)) || fail "at 192 dpi and a window scaling of 2 the window is $side pixels, want 1200"
+    stop
+    echo "dpi 192, window scaling 2: window ${side}x${side}"
+
+    # No Xft/DPI in XSETTINGS: the X resources' Xft.dpi.
+    publish "Gdk/WindowScalingFactor 1"
+    echo "Xft.dpi: 144" | xrdb -merge
+    start
+    ((side == 900)) || fail "with Xft.dpi 144 in the X resources the window is $side pixels, want 900"
+    stop
+    xrdb -remove
+    echo "Xft.dpi 144 (X resources): window ${side}x${side}"
 
     # A change while the window is open: the next page opens at it.
     publish "Xft/DPI $((96 * 1024))"
