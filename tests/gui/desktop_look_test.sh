@@ -113,9 +113,12 @@ shot()
 # last row and EXTRAS).
 page_open()
 {
-    local box="$1"
-    common_until 20 eval '"$here/contrast.py" "$(shot)" "$side" "height|page|$box" >/dev/null 2>&1' ||
-        fail "the $2 page did not open"
+    # A wall-clock bound: one look at a large window takes a second.
+    local box="$1" deadline=$((SECONDS + 20))
+    until "$here/contrast.py" "$(shot)" "$side" "height|page|$box" >/dev/null 2>&1; do
+        ((SECONDS < deadline)) || fail "the $2 page did not open"
+        sleep 0.1
+    done
 }
 licence_open() { page_open "4 53 96 63" licence; }
 
