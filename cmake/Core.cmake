@@ -41,9 +41,13 @@ set(OT_CORE_VIEWMODEL      # what the view shows, as data: tree, focus order, pl
     src/core/viewmodel/TextBoundaries.h
     src/core/viewmodel/WindowPlacement.cpp
     src/core/viewmodel/WindowPlacement.h)
-set(OT_CORE_DESKTOP        # links handed to the desktop's opener
+set(OT_CORE_DESKTOP        # links handed to the desktop's opener, the desktop's text size and contrast
+    src/core/desktop/DesktopLook.cpp
+    src/core/desktop/DesktopLook.h
     src/core/desktop/LinkOpener.cpp
-    src/core/desktop/LinkOpener.h)
+    src/core/desktop/LinkOpener.h
+    src/core/desktop/XSettings.cpp
+    src/core/desktop/XSettings.h)
 set(OT_RUN                 # one run of steps, on a worker thread, with progress
     src/run/RunController.cpp
     src/run/RunController.h)

@@ -1,7 +1,7 @@
 # libFuzzer targets, one per parser of bytes from outside the program; each
 # links the core library built with the same instrumentation. scripts/fuzz.sh
 # builds them (target ot_fuzz) and runs each on its corpus in tests/fuzz.
-set(ot_fuzz_targets settings zip stream text desktop)
+set(ot_fuzz_targets settings zip stream text desktop xsettings)
 
 add_custom_target(ot_fuzz)
 

@@ -20,10 +20,14 @@ set(OT_VIEW                # what is drawn and clicked: the view, its panels, co
     src/view/panel_support.h)
 set(OT_PLATFORM            # libraries opened at run time
     src/platform/LateLibrary.cpp
-    src/platform/LateLibrary.h)
+    src/platform/LateLibrary.h
+    src/platform/SettingsPortal.cpp
+    src/platform/SettingsPortal.h)
 set(OT_PLATFORM_X11        # the only files that speak Xlib, all through X11Connection
     src/platform/x11/DisplayProbe.cpp
     src/platform/x11/DisplayProbe.h
+    src/platform/x11/X11DesktopSettings.cpp
+    src/platform/x11/X11DesktopSettings.h
     src/platform/x11/X11Connection.cpp
     src/platform/x11/X11Connection.h
     src/platform/x11/X11ConnectionPump.cpp

@@ -16,7 +16,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${OT_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 seconds="${OT_FUZZ_SECONDS:-30}"
 timeout="${OT_FUZZ_TIMEOUT:-5}"
-all=(settings zip stream text desktop)
+all=(settings zip stream text desktop xsettings)
 targets=("${@:-${all[@]}}")
 
 if ! command -v clang++ >/dev/null 2>&1; then

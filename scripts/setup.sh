@@ -25,6 +25,9 @@ packages=(
     libclang-rt-14-dev # libFuzzer and the sanitizer runtimes for them
     # XFS loop images for the power-cut test and the sync benchmark
     xfsprogs
+    xsettingsd      # publishes text size and high contrast on a test display
+    python3-gi      # a GTK window beside ours, for text size
+    gir1.2-gtk-3.0  # the same: GTK 3 for python3-gi
 )
 
 missing=()

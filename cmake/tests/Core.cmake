@@ -3,6 +3,7 @@ add_executable(ot_core_tests
     tests/common/TempHome.h
     tests/core/AccessibleTreeTests.cpp
     tests/core/CatalogueTests.cpp
+    tests/core/DesktopLookTests.cpp
     tests/core/EngineTestSupport.h
     tests/core/InPlaceStreamTests.cpp
     tests/core/InstallEngineTests.cpp

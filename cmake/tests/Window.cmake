@@ -39,3 +39,12 @@ foreach(mode properties pings monitors small hostile)
     ot_add_test(window.desktop.${mode} LABEL window TIMEOUT 180
         COMMAND "${ot_gui_tests}/desktop_test.sh" "$<TARGET_FILE:ot_installer>" ${mode})
 endforeach()
+
+# The desktop's text size and high-contrast setting, published by xsettingsd
+# on a display of each test's own under openbox: the window's size and text
+# heights beside a GTK label, the contrast of every text and control, and
+# the settings portal's contrast on a session bus of the test's own.
+foreach(mode scale contrast portal)
+    ot_add_test(window.desktop_look.${mode} LABEL window TIMEOUT 300 SERIAL
+        COMMAND "${ot_gui_tests}/desktop_look_test.sh" "$<TARGET_FILE:ot_installer>" ${mode})
+endforeach()

@@ -1,6 +1,9 @@
 #include "MainWindow.h"
 
 #include "view/MainComponent.h"
+#include "view/Palette.h"
+#include "platform/SettingsPortal.h"
+#include "platform/x11/X11DesktopSettings.h"
 #include "platform/x11/X11Monitors.h"
 #include "platform/x11/X11SizeHints.h"
 #include "platform/x11/X11WindowCreation.h"
@@ -17,7 +20,10 @@ MainWindow::MainWindow (const juce::String& name, const juce::String& startupId)
     // window's style makes a new native window and maps it, the first at the
     // smallest size. Here the one native window is made once, at its size.
     setUsingNativeTitleBar (true);
+    normalBackground = getBackgroundColour();
+    followDesktop();
     setContentOwned (new MainComponent(), true);
+    applyLook();
     setResizable (true, true);
     getConstrainer()->setFixedAspectRatio (1.0);
     // Placed before the native window exists, and the window made there
@@ -58,8 +64,10 @@ void MainWindow::placeOnDesktop()
     const auto* primary = displays.getPrimaryDisplay();
     const auto scale = primary != nullptr ? primary->scale : 1.0;
     const auto desktop = ot::x11::readDesktop (nullptr);
+    // The view's side at 96 dpi, grown with the desktop's text.
+    const auto side = ot::desktop::scaledSide (getWidth(), textScale);
     const auto box =
-        ot::placement::place (desktop, juce::roundToInt (getWidth() * scale), juce::roundToInt (minimumSide * scale));
+        ot::placement::place (desktop, juce::roundToInt (side * scale), juce::roundToInt (minimumSide * scale));
     // With the default (north-west) gravity the window manager puts the top
     // left of its frame where the window asks to be.
     placement = juce::Rectangle<int> (box.x - desktop.frame.left, box.y - desktop.frame.top, box.width, box.height);
@@ -68,7 +76,83 @@ void MainWindow::placeOnDesktop()
     squareSide = getWidth();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    if (auto* view = dynamic_cast<MainComponent*> (getContentComponent()))
+        view->removeChangeListener (this);
+}
+
+double MainWindow::frameworkScale() const
+{
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return primary != nullptr ? primary->scale : 1.0;
+}
+
+void MainWindow::followDesktop()
+{
+    auto published = ot::x11::readDesktopSettings();
+    published.portalContrast = portalContrast;
+    const auto highContrast = ot::desktop::wantsHighContrast (published);
+    const auto scale = ot::desktop::textScale (published, frameworkScale());
+    const auto lookChanged = highContrast != ot::palette::scheme().highContrast;
+    ot::palette::useHighContrast (highContrast);
+
+    if (getContentComponent() == nullptr)
+    {
+        textScale = scale;
+        return;
+    }
+
+    if (lookChanged)
+        applyLook();
+
+    // Text larger or smaller since the window opened: the window follows,
+    // unless the window manager holds its size.
+    if (scale != textScale && ! isHeldByWindowManager())
+    {
+        textScale = scale;
+        const auto side = juce::jlimit (minimumSide, maximumSide, ot::desktop::scaledSide (startSide, scale));
+        const auto physical = frameworkScale();
+        const auto desktop = ot::x11::readDesktop (getPeer());
+        const auto box = ot::placement::place (desktop, juce::roundToInt (side * physical),
+                                               juce::roundToInt (minimumSide * physical));
+        const auto fitted = juce::roundToInt (box.width / physical);
+        setSize (fitted, fitted);
+    }
+}
+
+void MainWindow::applyLook()
+{
+    const auto& look = ot::palette::scheme();
+    setBackgroundColour (look.highContrast ? look.background : normalBackground);
+
+    if (auto* view = dynamic_cast<MainComponent*> (getContentComponent()))
+    {
+        view->getVersionLabel().setColour (juce::Label::textColourId, look.dimText);
+
+        if (auto* eula = view->getEulaPanel())
+            eula->applyLook();
+
+        view->repaint();
+    }
+}
+
+void MainWindow::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    auto* view = dynamic_cast<MainComponent*> (getContentComponent());
+
+    if (view == nullptr)
+        return;
+
+    const auto pageOpen =
+        (view->getEulaPanel() != nullptr && view->getEulaPanel()->getParentComponent() == view)
+        || (view->getSupportPanel() != nullptr && view->getSupportPanel()->getParentComponent() == view);
+
+    if (pageOpen && ! pageWasOpen)
+        followDesktop();
+
+    pageWasOpen = pageOpen;
+}
 
 void MainWindow::closeButtonPressed()
 {
@@ -170,10 +254,24 @@ void MainWindow::startUp()
         return;
 
     view->startUp();
+    view->addChangeListener (this);
 
     // Well after the first frame: joining the bus waits on it.
     accessibility = std::make_unique<AccessibilityBridge> (*view);
     juce::Component::SafePointer<MainWindow> self (this);
+
+    // The portal may take its time: the window shows meanwhile, and takes
+    // the high-contrast look when the answer asks for it.
+    ot::platform::askPortalContrast (
+        [self] (std::optional<std::uint32_t> contrast)
+        {
+            if (self != nullptr && contrast.has_value())
+            {
+                self->portalContrast = contrast;
+                self->followDesktop();
+            }
+        });
+
     juce::Timer::callAfterDelay (400,
                                  [self]
                                  {

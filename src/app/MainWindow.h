@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/desktop/DesktopLook.h"
 #include "platform/access/AccessibilityBridge.h"
 #include "platform/x11/X11ConnectionPump.h"
 
@@ -8,7 +9,7 @@
 #include <future>
 
 // The one top-level window: native title bar, square, resizable from a corner.
-class MainWindow final : public juce::DocumentWindow
+class MainWindow final : public juce::DocumentWindow, private juce::ChangeListener
 {
 public:
     // startupId: the launcher's DESKTOP_STARTUP_ID, told when the window is up.
@@ -25,9 +26,18 @@ public:
 
     static constexpr int minimumSide = 128;
     static constexpr int maximumSide = 32768;
+    // The side at 96 dpi, before the desktop's text scale.
+    static constexpr int startSide = 600;
 
 private:
     void placeOnDesktop();
+    // Reads what the desktop publishes about text size and contrast and
+    // follows it: the look at once, the size when the window already shows.
+    void followDesktop();
+    void applyLook();
+    double frameworkScale() const;
+    // A page opening reads the desktop again.
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
     // The work that waits for the first frame: the view's, the
     // accessibility bridge and the icon.
     void startUp();
@@ -36,6 +46,17 @@ private:
     bool isHeldByWindowManager() const;
 
     bool startedUp = false;
+
+    // The desktop's text scale the window was sized for, and whether a page
+    // was open at the view's last change.
+    double textScale = 1.0;
+    bool pageWasOpen = false;
+
+    // Beside the view's square in the normal look: the framework's own.
+    juce::Colour normalBackground;
+
+    // The settings portal's contrast, once it has answered.
+    std::optional<std::uint32_t> portalContrast;
 
     // Waited for when the window goes, so it never outlives it.
     std::future<void> iconDrawing;

@@ -13,22 +13,21 @@ namespace ot::drawn
     // Pressed, hovered, idle.
     inline juce::Colour threeStateFill (const juce::Button& hitArea)
     {
-        using namespace ot::palette;
+        const auto& look = ot::palette::scheme();
 
         if (hitArea.isMouseButtonDown())
-            return colorHighlight1;
+            return look.pressed;
 
-        return colorLight2.withAlpha (hitArea.isMouseOver() ? 0.75f : 0.5f);
+        return hitArea.isMouseOver() ? look.tileHovered : look.tileIdle;
     }
 
     // The round close control of the full-page panels: a thin circle with an
     // "X", brighter under the pointer.
     inline void drawCloseControl (juce::Graphics& g, const juce::Button& closeButton, float unit)
     {
-        using namespace ot::palette;
-
+        const auto& look = ot::palette::scheme();
         const auto circle = closeButton.getBounds().toFloat().reduced (2.0f * unit);
-        g.setColour (closeButton.isMouseOver() ? colorLight2 : colorLight2.withAlpha (0.5f));
+        g.setColour (closeButton.isMouseOver() ? look.closeHovered : look.closeIdle);
         g.drawEllipse (circle, 0.25f * unit);
         g.setFont (3.0f * unit);
         g.drawText ("X", circle, juce::Justification::centred, true);
@@ -44,11 +43,14 @@ namespace ot::drawn
                            previousX + font.getStringWidthFloat (previousWord) + font.getStringWidthFloat (" "));
     }
 
-    // The keyboard focus ring: one unit wide, just outside the hit area.
+    // The keyboard focus ring: one unit wide, just outside the hit area (in
+    // high contrast, half a unit further out, clear of a row's outline).
     inline void drawFocusRing (juce::Graphics& g, juce::Rectangle<float> hitArea, float unit)
     {
-        g.setColour (ot::palette::colorHighlight2);
-        g.drawRoundedRectangle (hitArea.expanded (0.5f * unit), 1.5f * unit, unit);
+        const auto& look = ot::palette::scheme();
+        g.setColour (look.focusRing);
+        g.drawRoundedRectangle (hitArea.expanded (look.focusRingOffset * unit), (1.0f + look.focusRingOffset) * unit,
+                                unit);
     }
 
     inline juce::Rectangle<int> unitRect (float unit, float x, float y, float w, float h)

@@ -19,7 +19,6 @@ namespace
 {
     // The failure look's amber, as in the card's warning icon.
     const juce::Colour failureColour = juce::Colour::fromString ("FFFFAA00");
-    const juce::Colour hintColour = colorLight2.withAlpha (0.5f);
 } // namespace
 
 // The formats this platform installs come first, from the format table.
@@ -105,7 +104,7 @@ MainComponent::MainComponent()
     versionLabel = std::make_unique<juce::Label>();
     addAndMakeVisible (*versionLabel);
     versionLabel->setJustificationType (juce::Justification::centred);
-    versionLabel->setColour (juce::Label::textColourId, hintColour);
+    versionLabel->setColour (juce::Label::textColourId, ot::palette::scheme().dimText);
     versionLabel->setText (ot::product::installerVersion, juce::dontSendNotification);
 
     setSize (600, 600);
@@ -204,7 +203,7 @@ void MainComponent::paint (juce::Graphics& g)
     const auto& install = ot::controls::view[ot::controls::install];
     paintTile (g, *installButton, extraIcons[4].get(), 1.5f,
                (running ? runUninstalls : uninstallMode) ? ot::controls::uninstallCaption : install.spoken,
-               running ? colorHighlight1 : ot::drawn::threeStateFill (*installButton));
+               running ? ot::palette::scheme().pressed : ot::drawn::threeStateFill (*installButton));
 
     paintSelectAll (g);
 
@@ -224,13 +223,14 @@ juce::Rectangle<float> MainComponent::drawnBounds (const juce::Component& contro
 void MainComponent::paintFrame (juce::Graphics& g, float W, float H)
 {
     const auto u = unit;
+    const auto& look = ot::palette::scheme();
 
-    g.fillAll (colorDark1);
+    g.fillAll (look.background);
 
-    g.setColour (colorHighlight2);
+    g.setColour (look.topBar);
     g.fillRect (0.0f, 0.0f, 100.0f * u, 1.0f * u);
 
-    g.setColour (colorLight2.withAlpha (0.5f));
+    g.setColour (look.grip);
     for (auto [cx, cy] : { std::pair { W - 1.5f * u, H - 1.5f * u }, std::pair { W - 1.5f * u, H - 3.5f * u },
                            std::pair { W - 3.5f * u, H - 1.5f * u } })
         g.fillEllipse (cx - 0.5f * u, cy - 0.5f * u, u, u);
@@ -242,31 +242,32 @@ void MainComponent::paintHeadings (juce::Graphics& g)
     const auto singleLine = [&g, u] (const juce::String& text, float x, float y)
     { g.drawSingleLineText (text, (int) (x * u), (int) (y * u), juce::Justification::left); };
 
+    const auto& look = ot::palette::scheme();
     const juce::Rectangle<float> titleArea (4.0f * u, 8.0f * u, (float) getSquare().getWidth(), 12.0f * u);
-    g.setColour (colorLight2);
+    g.setColour (look.text);
     g.setFont (9.0f * u);
     g.drawText (getTitleText(), titleArea, juce::Justification::topLeft, true);
 
-    g.setColour (colorLight2.withAlpha (0.5f));
+    g.setColour (look.dimText);
     g.setFont (4.0f * u);
     g.drawText (getVersionLineText(), titleArea, juce::Justification::bottomLeft, true);
 
-    g.setColour (colorLight1);
+    g.setColour (look.brightText);
     g.setFont (4.0f * u);
     singleLine ("ORVANE", 4.0f, 5.0f);
 
     // The second word keeps its place unless the first one runs into it.
     const auto secondX = ot::drawn::followingWordX (g.getCurrentFont(), "ORVANE", (float) (int) (4.0f * u), 13.0f * u);
-    g.setColour (colorLight2);
+    g.setColour (look.text);
     g.drawSingleLineText ("TESSIK", (int) secondX, (int) (5.0f * u), juce::Justification::left);
 
-    g.setColour (colorLight2.withAlpha (0.5f));
+    g.setColour (look.dimText);
     g.setFont (3.0f * u);
     singleLine ("PLUGIN MANAGER", 75.0f, 4.0f);
     g.setFont (2.0f * u);
     singleLine (juce::String ("v") + ot::product::installerVersion, 75.0f, 6.0f);
 
-    g.setColour (colorLight2);
+    g.setColour (look.text);
     g.setFont (4.0f * u);
     singleLine ("FORMATS", 4.0f, 26.0f);
     g.fillRect (4.0f * u, 27.5f * u, 92.0f * u, 0.25f * u);
@@ -285,7 +286,7 @@ void MainComponent::paintTile (juce::Graphics& g, const juce::Button& hitArea, j
     if (icon != nullptr)
         icon->drawWithin (g, b.reduced (inset * u), juce::RectanglePlacement::centred, 1.0f);
 
-    g.setColour (colorLight2);
+    g.setColour (ot::palette::scheme().text);
     g.setFont (2.5f * u);
     g.drawText (caption, b.translated (0.0f, 3.5f * u), juce::Justification::centredBottom, true);
 }
@@ -295,10 +296,11 @@ void MainComponent::paintSelectAll (juce::Graphics& g)
     const auto u = unit;
     const auto b = drawnBounds (*selectAllButton);
     const auto down = selectAllButton->isMouseButtonDown();
+    const auto& look = ot::palette::scheme();
     g.setFont (3.0f * u);
-    g.setColour (down ? colorHighlight1 : colorLight2.withAlpha (0.1f));
+    g.setColour (down ? look.pressed : look.selectAllIdle);
     g.fillRoundedRectangle (b, u);
-    g.setColour (down ? colorDark2 : colorLight2);
+    g.setColour (down ? look.pressedText : look.selectAllText);
     g.drawText (ot::controls::view[ot::controls::selectAll].spoken, b, juce::Justification::centred, true);
 }
 
@@ -311,20 +313,25 @@ void MainComponent::paintFormatRow (juce::Graphics& g, size_t format)
     const auto installed = bundle.exists();
     auto version = installed ? bundle.getVersion() : juce::String();
 
+    const auto& look = ot::palette::scheme();
+    const auto hovered = hitArea.isMouseOver();
+
     if (installed)
-        g.setColour (colorHighlight2.withAlpha (hitArea.isMouseOver() ? 1.0f : 0.9f));
+        g.setColour (hovered ? look.rowInstalledHovered : look.rowInstalled);
     else
-        g.setColour (colorLight2.withAlpha (hitArea.isMouseOver() ? 0.5f : 0.35f));
+        g.setColour (hovered ? look.rowAbsentHovered : look.rowAbsent);
 
     g.fillRoundedRectangle (b, u);
 
     if (selectedFlags[format])
     {
-        g.setColour (colorHighlight3);
-        g.drawRoundedRectangle (b, u, 0.5f * u);
+        // Across the row's edge, or (apart from the focus ring) within it.
+        const auto width = look.selectedOutlineWidth * u;
+        g.setColour (look.selectedOutline);
+        g.drawRoundedRectangle (look.outlineInside ? b.reduced (0.5f * width) : b, u, width);
     }
 
-    g.setColour (colorDark1);
+    g.setColour (look.rowText);
     const auto t = b.reduced (1.5f * u).translated (10.0f * u, 0.0f);
     g.setFont (3.5f * u);
     g.drawText (format_names[(int) format], t, juce::Justification::topLeft, true);
@@ -414,7 +421,7 @@ void MainComponent::dropFailureHint()
         return;
 
     failureHint.clear();
-    versionLabel->setColour (juce::Label::textColourId, hintColour);
+    versionLabel->setColour (juce::Label::textColourId, ot::palette::scheme().dimText);
     versionLabel->setText (running ? juce::String() : pointerHint, juce::dontSendNotification);
     sendChangeMessage();
 }

@@ -15,6 +15,9 @@ public:
 
     float unit = 9.0f;
 
+    // Takes the colours of the look drawn now.
+    void applyLook();
+
     juce::TextEditor& getEditor() noexcept { return *eulaEditor; }
     juce::Button& getCloseButton() noexcept { return *closeButton; }
 

@@ -33,10 +33,11 @@ void panel_success::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.fillRoundedRectangle (card, u);
 
-    g.setColour (ot::palette::colorLight1);
+    const auto& look = ot::palette::scheme();
+    g.setColour (look.cardOutline);
     g.drawRoundedRectangle (card, u, 0.25f * u);
 
-    g.setColour (juce::Colours::white);
+    g.setColour (look.cardText);
     g.setFont (3.0f * u);
 
     if (auto* icon = operationSucceeded ? successIcon.get() : warningIcon.get())

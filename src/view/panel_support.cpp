@@ -8,8 +8,6 @@
 
 #include <BinaryData.h>
 
-using namespace ot::palette;
-
 panel_support::panel_support()
 {
     unit = 9.0f;
@@ -51,8 +49,9 @@ juce::String panel_support::getAboutText() const
 void panel_support::paint (juce::Graphics& g)
 {
     const auto u = unit;
+    const auto& look = ot::palette::scheme();
 
-    g.fillAll (colorDark1);
+    g.fillAll (look.background);
     ot::drawn::drawCloseControl (g, *closeButton, u);
 
     struct Section
@@ -72,7 +71,7 @@ void panel_support::paint (juce::Graphics& g)
     for (const auto& section : sections)
     {
         g.setFont (5.0f * u);
-        g.setColour (colorLight1);
+        g.setColour (look.brightText);
         g.drawText (section.title, juce::Rectangle<float> (10.0f * u, section.titleY * u, 80.0f * u, 10.0f * u),
                     juce::Justification::centredLeft, true);
 
@@ -83,14 +82,14 @@ void panel_support::paint (juce::Graphics& g)
         if (section.icon != nullptr)
             section.icon->drawWithin (g, tile.reduced (2.0f * u), juce::RectanglePlacement::centred, 1.0f);
 
-        g.setColour (colorLight2);
+        g.setColour (look.text);
         g.setFont (3.0f * u);
         const auto text = tile.translated (12.0f * u, 0.0f).withWidth (70.0f * u).withHeight (30.0f * u);
         g.drawFittedText (section.description, text.toNearestInt(), juce::Justification::topLeft, 20);
     }
 
     g.setFont (3.0f * u);
-    g.setColour (colorLight2);
+    g.setColour (look.text);
     const juce::Rectangle<float> aboutTitle (10.0f * u, 57.0f * u, 80.0f * u, 10.0f * u);
     g.drawText ("ABOUT ORVANE TESSIK PLUGIN MANAGER", aboutTitle, juce::Justification::centredLeft, true);
 

@@ -312,3 +312,50 @@ fault reason-lost-at-the-staging-edge src/core/install/InstallEngine.cpp \
     'check (combine (outcome, finished), outcome.failed() ? workCause : finishCause);' \
     'check (combine (outcome, finished));' \
     ot_core_tests '^Reasons\.'
+
+# The desktop's text size and high contrast: the scale, the palette, the
+# licence body, and the XSETTINGS parser's length checks.
+fault desktop-dpi-ignored src/app/MainWindow.cpp \
+    'const auto side = ot::desktop::scaledSide (getWidth(), textScale);' \
+    'const auto side = getWidth();' \
+    ot_installer '^window\.desktop_look\.scale$'
+
+fault desktop-resource-dpi-ignored src/core/desktop/DesktopLook.cpp \
+    'if (published.resources.has_value())' \
+    'if (false)' \
+    ot_core_tests '^DesktopLook\.'
+
+fault licence-body-fixed-size src/view/panel_eula.cpp \
+    'eulaEditor->applyFontToAllText (juce::Font (unit * 14.0f / 6.0f), true);' \
+    '(void) 0;' \
+    ot_installer '^window\.desktop_look\.scale$'
+
+fault high-contrast-palette-not-applied src/view/Palette.h \
+    'detail::current() = wanted ? &highContrastScheme() : &normalScheme();' \
+    'detail::current() = &normalScheme();' \
+    ot_installer '^window\.desktop_look\.contrast$'
+
+fault high-contrast-theme-name-unread src/platform/x11/X11DesktopSettings.cpp \
+    'found.themeName = xsettings::text (*settings, "Net/ThemeName");' \
+    '(void) 0;' \
+    ot_installer '^window\.desktop_look\.contrast$'
+
+fault high-contrast-ring-on-outline src/view/Palette.h \
+    $'juce::Colour (0xff0060f0),\n            1.0f,' \
+    $'juce::Colour (0xff0060f0),\n            0.5f,' \
+    ot_installer '^window\.desktop_look\.contrast$'
+
+fault high-contrast-thin-outline src/view/Palette.h \
+    $'juce::Colour (0xffb04e00),\n            1.0f,' \
+    $'juce::Colour (0xffb04e00),\n            0.5f,' \
+    ot_installer '^window\.desktop_look\.contrast$'
+
+fault portal-contrast-unread src/platform/SettingsPortal.cpp \
+    'contrast = variantUint32 (value);' \
+    '(void) 0;' \
+    ot_installer '^window\.desktop_look\.portal$'
+
+fault xsettings-string-length-unchecked src/core/desktop/XSettings.cpp \
+    'if (! good || (std::size_t) n > left() || (std::size_t) n + pad > left())' \
+    'if (! good)' \
+    ot_core_tests '^XSettings\.'

@@ -125,6 +125,28 @@ namespace ot::x11
         return { values, values + read.numItems };
     }
 
+    std::vector<unsigned char> X11Connection::property8 (::Window window, Atom property, long maxBytes, Atom type) const
+    {
+        if (property == None || window == None)
+            return {};
+
+        // The length is asked for in 32-bit units.
+        juce::XWindowSystemUtilities::GetXProperty read (xDisplay, window, property, 0, (maxBytes + 3) / 4, false,
+                                                         type);
+
+        if (! read.success || read.actualFormat != 8 || read.data == nullptr || read.bytesLeft != 0
+            || read.numItems > (unsigned long) maxBytes)
+            return {};
+
+        return { read.data, read.data + read.numItems };
+    }
+
+    ::Window X11Connection::selectionOwner (const char* selection) const
+    {
+        const auto atom = existingAtom (selection);
+        return atom == None ? (::Window) None : xlib().xGetSelectionOwner (xDisplay, atom);
+    }
+
     void X11Connection::setProperty32 (::Window window, const char* name, Atom type,
                                        const std::vector<unsigned long>& items) const
     {

@@ -64,6 +64,14 @@ namespace ot::x11
         // format, or the atom is None.
         std::vector<long> property32 (::Window, Atom property, long maxItems, Atom type = AnyPropertyType) const;
 
+        // A property of bytes, whole and at most maxBytes long; empty when it
+        // is not there, is of another format or is longer.
+        std::vector<unsigned char> property8 (::Window, Atom property, long maxBytes,
+                                              Atom type = AnyPropertyType) const;
+
+        // The window that owns a selection, or None.
+        ::Window selectionOwner (const char* selection) const;
+
         void setProperty32 (::Window, const char* name, Atom type, const std::vector<unsigned long>& items) const;
         void setUtf8Property (::Window, const char* name, const juce::String& text) const;
 
