@@ -15,6 +15,7 @@ panel_eula::panel_eula (juce::String text)
     addAndMakeVisible (*eulaEditor);
     eulaEditor->setMultiLine (true, true);
     eulaEditor->setText (licenceText, true);
+    eulaEditor->addKeyListener (&wordKeys);
     eulaEditor->applyColourToAllText (colorLight2, true);
     // The outline takes the page's colour, focused or not, so it never shows.
     eulaEditor->setColour (juce::TextEditor::outlineColourId, colorDark1);

@@ -163,7 +163,17 @@ namespace ot::x11
     void X11Connection::answerPings (::Window window)
     {
         pingedWindow = window;
+        hookReader();
+    }
 
+    void X11Connection::filterKeys (KeyFilter filter)
+    {
+        keyFilter = filter;
+        hookReader();
+    }
+
+    void X11Connection::hookReader()
+    {
         if (frameworkNextEvent != nullptr)
             return;
 
@@ -194,6 +204,14 @@ namespace ot::x11
             self->sendToRoot (reply, SubstructureNotifyMask | SubstructureRedirectMask);
             self->flush();
         }
+
+        // A key as X sent it: the framework turns it into its own key code,
+        // which loses the keypad and the modifiers it does not know. A key
+        // kept by the filter goes nowhere: an event of no window is one the
+        // framework reads and drops.
+        if ((event->type == KeyPress || event->type == KeyRelease) && self->keyFilter != nullptr
+            && self->keyFilter (event->xkey))
+            event->xany.window = None;
 
         return result;
     }
