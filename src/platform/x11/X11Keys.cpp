@@ -41,7 +41,7 @@ namespace ot::x11
             juce::X11Symbols::getInstance()->xLookupString (&copy, ignored, (int) sizeof (ignored), &keysym, nullptr);
 
             KeyEvent event;
-            event.pressed = xkey.type == KeyPress;
+            event.pressed = xkey.type != KeyRelease;
             event.keysym = (unsigned long) keysym;
             event.keycode = xkey.keycode;
             event.state = xkey.state;
