@@ -12,9 +12,10 @@ bool WordCaretKeys::keyPressed (const juce::KeyPress& key, juce::Component* orig
         || (! forward && key.getKeyCode() != juce::KeyPress::leftKey))
         return false;
 
+    const auto source = editor->getText();
     std::u32string text;
 
-    for (auto p = editor->getText().getCharPointer(); ! p.isEmpty();)
+    for (auto p = source.getCharPointer(); ! p.isEmpty();)
         text += (char32_t) p.getAndAdvance();
 
     const auto caret = editor->getCaretPosition();

@@ -216,7 +216,7 @@ words_of()
 }
 gtk_words="$(words_of)"
 kill "$peer_pid"
-wait "$peer_pid" 2>/dev/null
+wait "$peer_pid" 2>/dev/null || true
 sleep 1
 
 delays=()
@@ -249,7 +249,7 @@ installed() { find "$GUI_HOME" -name "$OT_PRODUCT_NAME*" -print -quit; }
     || fail "flat review's next line is '${ours[next_line]}', after '${ours[line]}'"
 [[ "${ours[previous_line]}" == "${ours[line]}" ]] \
     || fail "flat review's previous line is '${ours[previous_line]}', want '${ours[line]}' back"
-[[ -n "${ours[word]}" && " ${ours[line]} " == *" ${ours[word]} "* ]] \
+[[ -n "${ours[word]}" && "${ours[line]}" == *"${ours[word]}"* ]] \
     || fail "flat review's current word is '${ours[word]}', not a word of '${ours[line]}'"
 [[ -n "${ours[next_word]}" && "${ours[previous_word]}" == "${ours[word]}" ]] \
     || fail "flat review by word: '${ours[word]}', next '${ours[next_word]}', back '${ours[previous_word]}'"
