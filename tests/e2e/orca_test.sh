@@ -211,7 +211,8 @@ words_of()
         xdotool key "$k"
         heard "$since" 3 "." >/dev/null || true
         sleep 1
-        printf '%s; ' "$(said_since "$since" | sed 's/ *$//' | paste -sd'|')"
+        # The word alone: the echo of Control comes or not, in GTK too.
+        printf '%s; ' "$(said_since "$since" | sed 's/ *$//' | grep -vxE '(left |right )?control' | paste -sd'|')"
     done
 }
 gtk_words="$(words_of)"

@@ -761,6 +761,12 @@ namespace
         if (tree.keySnoopers.empty())
             return false;
 
+        // What the key before did to the caret is told first, as a GTK
+        // window tells it while it handles that key: a reader takes a caret
+        // move for the last key it has heard (Ctrl+Right a word, not a
+        // character, only while Control is still down).
+        tellCaret();
+
         auto text = ot::access::keyEventString (key.keysym, key.state, key.name);
 
         AtkKeyEventStruct event {};
