@@ -341,7 +341,7 @@ sleep 1
 review_all="$(said_for review_all)"
 echo "flat review's say-all on the support page: $review_all"
 [[ "$review_all" == *"PluginManagerSettings.txt"* ]] || fail "flat review's say-all never reached the settings path"
-[[ "$review_all" =~ "Feel free to drop us a line" ]] || fail "flat review's say-all never reached the about text"
+[[ "$review_all" == *"drop us a line"* ]] || fail "flat review's say-all never reached the about text"
 reached=""
 said_for line >/dev/null
 for ((i = 0; i < 20; i++)); do

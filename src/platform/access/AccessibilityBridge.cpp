@@ -392,8 +392,23 @@ namespace
         *x = *y = *w = *h = 0;
         auto* c = componentOf (object);
 
+        // A text drawn by its page, with no control of its own: where it
+        // stands, for readers that review the screen.
         if (c == nullptr)
+        {
+            const auto key = tree.keys.find (static_cast<AtkObject*> (static_cast<gpointer> (object)));
+
+            if (tree.view != nullptr && key != tree.keys.end())
+            {
+                const auto r = toCoords (tree.view->findAccessibleTextArea (key->second), coords);
+                *x = r.getX();
+                *y = r.getY();
+                *w = r.getWidth();
+                *h = r.getHeight();
+            }
+
             return;
+        }
 
         juce::Rectangle<int> r;
 
