@@ -342,16 +342,20 @@ review_all="$(said_for review_all)"
 echo "flat review's say-all on the support page: $review_all"
 [[ "$review_all" == *"PluginManagerSettings.txt"* ]] || fail "flat review's say-all never reached the settings path"
 [[ "$review_all" == *"drop us a line"* ]] || fail "flat review's say-all never reached the about text"
-reached=""
-said_for line >/dev/null
-for ((i = 0; i < 20; i++)); do
+# Line by line from the top, all that is said kept: a line may be spoken
+# in pieces that come on after the next key.
+reviewed="$(said_for line)"
+for ((i = 0; i < 12; i++)); do
+    [[ "$reviewed" == *"PluginManagerSettings.txt"* ]] && break
     review="$(said_for next_line)"
-    if [[ "$review" == *"PluginManagerSettings.txt"* ]]; then reached=yes; break; fi
     [[ -n "$review" ]] || break
+    reviewed+=" | $review"
     sleep 0.5
 done
-[[ -n "$reached" ]] || fail "flat review line by line never reached the settings path (last: '$review')"
-echo "flat review by line reached the settings path after $((i + 1)) lines"
+sleep 2
+reviewed+=" | $(said_since "$t" | paste -sd' ')"
+[[ "$reviewed" == *"PluginManagerSettings.txt"* ]] || fail "flat review line by line never reached the settings path: '$reviewed'"
+echo "flat review by line reached the settings path after $i next lines"
 key Escape
 sleep 1
 
