@@ -344,6 +344,7 @@ echo "flat review's say-all on the support page: $review_all"
 [[ "$review_all" == *"drop us a line"* ]] || fail "flat review's say-all never reached the about text"
 # Line by line from the top, all that is said kept: a line may be spoken
 # in pieces that come on after the next key.
+line_review="$(now)"
 reviewed="$(said_for line)"
 for ((i = 0; i < 12; i++)); do
     [[ "$reviewed" == *"PluginManagerSettings.txt"* ]] && break
@@ -353,7 +354,7 @@ for ((i = 0; i < 12; i++)); do
     sleep 0.5
 done
 sleep 2
-reviewed+=" | $(said_since "$t" | paste -sd' ')"
+reviewed+=" | $(said_since "$line_review" | paste -sd' ')"
 [[ "$reviewed" == *"PluginManagerSettings.txt"* ]] || fail "flat review line by line never reached the settings path: '$reviewed'"
 echo "flat review by line reached the settings path after $i next lines"
 key Escape
