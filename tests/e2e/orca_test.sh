@@ -143,9 +143,10 @@ command_keys()
     local orca_key=Insert
     [[ "$layout" == laptop ]] && orca_key=Caps_Lock
     local -A desktop=([whereami]=KP_Enter [title]="+KP_Enter" [line]=KP_Up [next_line]=KP_Page_Up
-        [previous_line]=KP_Home [word]=KP_Begin [next_word]=KP_Right [previous_word]=KP_Left [review_all]="KP_Add KP_Add")
+        [previous_line]=KP_Home [word]=KP_Begin [next_word]=KP_Right [previous_word]=KP_Left [review_all]="KP_Add KP_Add" [review_top]="+KP_Home")
     local -A laptop=([whereami]="+Return" [title]="+slash" [line]="+i" [next_line]="+o" [previous_line]="+u"
-        [word]="+k" [next_word]="+l" [previous_word]="+j" [review_all]="+semicolon semicolon")
+        [word]="+k" [next_word]="+l" [previous_word]="+j" [review_all]="+semicolon semicolon"
+        [review_top]="+ctrl+u")
     local keys
     if [[ "$layout" == laptop ]]; then keys="${laptop[$1]}"; else keys="${desktop[$1]}"; fi
     [[ -n "$keys" ]] || fail "no keys for $1"
@@ -342,10 +343,10 @@ review_all="$(said_for review_all)"
 echo "flat review's say-all on the support page: $review_all"
 [[ "$review_all" == *"PluginManagerSettings.txt"* ]] || fail "flat review's say-all never reached the settings path"
 [[ "$review_all" == *"drop us a line"* ]] || fail "flat review's say-all never reached the about text"
-# Line by line from the top, all that is said kept: a line may be spoken
+# Line by line from the top (the review's first line), all that is said kept: a line may be spoken
 # in pieces that come on after the next key.
 line_review="$(now)"
-reviewed="$(said_for line)"
+reviewed="$(said_for review_top)"
 for ((i = 0; i < 12; i++)); do
     [[ "$reviewed" == *"PluginManagerSettings.txt"* ]] && break
     review="$(said_for next_line)"
