@@ -171,9 +171,11 @@ fault late-library-partial-table src/platform/LateLibrary.cpp \
 
 # Keys to screen readers as X sends them, what a reader keeps never reaching
 # the view, and the licence's words as a GTK text view has them.
-fault keypad-keysym-lost src/platform/x11/X11Keys.cpp \
-    'event.keysym = (unsigned long) keysym;' \
-    'event.keysym = (unsigned long) (keysym >= 0xff80 && keysym <= 0xffbd ? keysym - 0x80 : keysym);' \
+# orca knows its commands by the hardware code: the keypad's own, not its
+# main-keyboard twin's.
+fault keypad-keycode-lost src/platform/x11/X11Keys.cpp \
+    'event.keycode = xkey.keycode;' \
+    'event.keycode = juce::X11Symbols::getInstance()->xKeysymToKeycode (xkey.display, keysym >= 0xff80 && keysym <= 0xffbd ? keysym - 0x80 : keysym);' \
     "ot_installer ot_install_tool" '^e2e\.access\.orca$'
 
 fault consumed-key-given-to-view src/platform/x11/X11Connection.cpp \
