@@ -37,6 +37,8 @@ set(OT_CORE_VIEWMODEL      # what the view shows, as data: tree, focus order, pl
     src/core/viewmodel/Controls.h
     src/core/viewmodel/FocusOrder.cpp
     src/core/viewmodel/FocusOrder.h
+    src/core/viewmodel/KeyText.cpp
+    src/core/viewmodel/KeyText.h
     src/core/viewmodel/TextBoundaries.cpp
     src/core/viewmodel/TextBoundaries.h
     src/core/viewmodel/WindowPlacement.cpp

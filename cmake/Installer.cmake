@@ -17,7 +17,9 @@ set(OT_VIEW                # what is drawn and clicked: the view, its panels, co
     src/view/panel_success.cpp
     src/view/panel_success.h
     src/view/panel_support.cpp
-    src/view/panel_support.h)
+    src/view/panel_support.h
+    src/view/WordCaretKeys.cpp
+    src/view/WordCaretKeys.h)
 set(OT_PLATFORM            # libraries opened at run time
     src/platform/LateLibrary.cpp
     src/platform/LateLibrary.h

@@ -20,6 +20,8 @@ packages=(
     debootstrap curl
     libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev at-spi2-core dbus python3-pyatspi
     orca speech-dispatcher
+    python3-gi gir1.2-gtk-3.0 # a real GTK 3 window beside the installer in the screen-reader tests
+    x11-xkb-utils # xkbcomp: orca makes Caps Lock its key with it (laptop layout)
     python3-xlib
     clang              # builds the libFuzzer targets (scripts/fuzz.sh)
     libclang-rt-14-dev # libFuzzer and the sanitizer runtimes for them

@@ -774,6 +774,18 @@ juce::Component* MainComponent::findAccessibleControl (const std::string& key) c
     return nullptr;
 }
 
+juce::Rectangle<int> MainComponent::findAccessibleTextArea (const std::string& key) const
+{
+    const std::string prefix = "SUPPORT_TEXT";
+
+    if (supportPanel == nullptr || supportPanel->getParentComponent() != this || ! supportPanel->isShowing()
+        || key.rfind (prefix, 0) != 0)
+        return {};
+
+    const auto index = juce::String (key.substr (prefix.size())).getIntValue();
+    return supportPanel->localAreaToGlobal (supportPanel->getTextArea (index));
+}
+
 bool MainComponent::pressAccessibleControl (const std::string& key)
 {
     auto* control = findAccessibleControl (key);

@@ -69,6 +69,9 @@ public:
     // What a screen reader is told, and the controls it names by key.
     ot::access::ViewFacts getAccessFacts() const;
     juce::Component* findAccessibleControl (const std::string& key) const;
+    // Where a text without a control of its own is drawn, on the screen
+    // (the support page's texts); empty for any other key.
+    juce::Rectangle<int> findAccessibleTextArea (const std::string& key) const;
     // Does what a click on that control does; false when it is not there.
     bool pressAccessibleControl (const std::string& key);
 

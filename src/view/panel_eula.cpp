@@ -13,6 +13,7 @@ panel_eula::panel_eula (juce::String text)
     addAndMakeVisible (*eulaEditor);
     eulaEditor->setMultiLine (true, true);
     eulaEditor->setText (licenceText, true);
+    eulaEditor->addKeyListener (&wordKeys);
     closeButton = ot::drawn::makeHitArea (*this, *this, ot::controls::close.name);
     applyLook();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WordCaretKeys.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The licence agreement, laid over the whole installer view.
@@ -23,6 +25,7 @@ public:
 
 private:
     juce::String licenceText;
+    WordCaretKeys wordKeys; // outlives the editor it listens to
     std::unique_ptr<juce::TextEditor> eulaEditor;
     std::unique_ptr<juce::TextButton> closeButton;
 

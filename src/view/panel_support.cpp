@@ -46,6 +46,19 @@ juce::String panel_support::getAboutText() const
            + "/PluginManagerSettings.txt";
 }
 
+juce::Rectangle<int> panel_support::getTextArea (int index) const
+{
+    const auto u = unit;
+
+    if (index == 0 || index == 1)
+    {
+        const auto tile = (index == 0 ? discordButton : mailButton)->getBounds().toFloat();
+        return tile.translated (12.0f * u, 0.0f).withWidth (70.0f * u).withHeight (30.0f * u).toNearestInt();
+    }
+
+    return juce::Rectangle<float> (10.0f * u, 65.0f * u, 80.0f * u, 30.0f * u).toNearestInt();
+}
+
 void panel_support::paint (juce::Graphics& g)
 {
     const auto u = unit;
@@ -84,8 +97,8 @@ void panel_support::paint (juce::Graphics& g)
 
         g.setColour (look.text);
         g.setFont (3.0f * u);
-        const auto text = tile.translated (12.0f * u, 0.0f).withWidth (70.0f * u).withHeight (30.0f * u);
-        g.drawFittedText (section.description, text.toNearestInt(), juce::Justification::topLeft, 20);
+        g.drawFittedText (section.description, getTextArea (&section == sections ? 0 : 1), juce::Justification::topLeft,
+                          20);
     }
 
     g.setFont (3.0f * u);
@@ -93,8 +106,7 @@ void panel_support::paint (juce::Graphics& g)
     const juce::Rectangle<float> aboutTitle (10.0f * u, 57.0f * u, 80.0f * u, 10.0f * u);
     g.drawText ("ABOUT ORVANE TESSIK PLUGIN MANAGER", aboutTitle, juce::Justification::centredLeft, true);
 
-    g.drawFittedText (getAboutText(), aboutTitle.translated (0.0f, 8.0f * u).withHeight (30.0f * u).toNearestInt(),
-                      juce::Justification::topLeft, 20);
+    g.drawFittedText (getAboutText(), getTextArea (2), juce::Justification::topLeft, 20);
 
     g.drawSingleLineText (juce::String::fromUTF8 ("\xc2\xa9 2026 Orvane Tessik. All rights reserved."),
                           (int) (10.0f * u), (int) (88.0f * u), juce::Justification::left);

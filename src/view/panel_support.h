@@ -23,6 +23,10 @@ public:
 
     juce::String getAboutText() const;
 
+    // Where the support texts are drawn, in the panel's coordinates: the
+    // Discord and e-mail descriptions (0, 1) and the about text (2).
+    juce::Rectangle<int> getTextArea (int index) const;
+
     // The two sections' descriptions, as drawn beside their tiles.
     static constexpr const char* discordText =
         "The Orvane Tessik Discord is a vibrant community of musicians and producers, and this is the fastest way "

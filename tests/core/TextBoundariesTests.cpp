@@ -84,3 +84,49 @@ TEST (TextBoundaries, OutOfRangeAndEmpty)
     EXPECT_EQ (ot::access::textAround ({}, { 0 }, 0, TextUnit::word), (TextRange { 0, 0 }));
     EXPECT_EQ (ot::access::textAround ({}, { 0 }, 0, TextUnit::line), (TextRange { 0, 0 }));
 }
+
+// Words and the caret's word steps, as a GTK 3 text view (GTK 3.24.38) gave
+// them for the same texts: its accessible text's word at each offset, and
+// where its Ctrl+Right and Ctrl+Left (move-cursor by words) put the caret.
+// Apostrophes, underscores, full stops and hyphens end words; Latin-1's
+// letters are letters; before the first word the range starts at the offset.
+TEST (TextBoundaries, WordsAsGtkHasThem)
+{
+    struct Case
+    {
+        const char* text; // Latin-1
+        int offset;
+        TextRange word;
+        int right, left;
+    };
+
+    const char* ascii = "PRODUCT, AND don't 3.0.14 END-USER a_b x.";
+    const char* latin1 = "  Hi,  w\xf6.\n\n(c) 2nd \xdf\xa7x ";
+
+    const Case cases[] {
+        { ascii, 0, { 0, 9 }, 7, 0 },       { ascii, 7, { 0, 9 }, 12, 0 },      { ascii, 9, { 9, 13 }, 12, 0 },
+        { ascii, 10, { 9, 13 }, 12, 9 },    { ascii, 13, { 13, 17 }, 16, 9 },   { ascii, 16, { 13, 17 }, 18, 13 },
+        { ascii, 17, { 17, 19 }, 18, 13 },  { ascii, 19, { 19, 21 }, 20, 17 },  { ascii, 21, { 21, 23 }, 22, 19 },
+        { ascii, 23, { 23, 26 }, 25, 21 },  { ascii, 29, { 26, 30 }, 34, 26 },  { ascii, 30, { 30, 35 }, 34, 26 },
+        { ascii, 36, { 35, 37 }, 38, 35 },  { ascii, 37, { 37, 39 }, 38, 35 },  { ascii, 40, { 39, 41 }, 41, 39 },
+        { ascii, 41, { 39, 41 }, 41, 39 },  { latin1, 0, { 0, 2 }, 4, 0 },      { latin1, 1, { 1, 2 }, 4, 1 },
+        { latin1, 6, { 2, 7 }, 9, 2 },      { latin1, 8, { 7, 13 }, 9, 7 },     { latin1, 12, { 7, 13 }, 14, 7 },
+        { latin1, 13, { 13, 16 }, 14, 7 },  { latin1, 16, { 16, 20 }, 19, 13 }, { latin1, 21, { 20, 22 }, 23, 20 },
+        { latin1, 22, { 22, 24 }, 23, 20 }, { latin1, 23, { 22, 24 }, 24, 22 }, { latin1, 24, { 22, 24 }, 24, 22 },
+    };
+
+    int checked = 0;
+
+    for (const auto& c : cases)
+    {
+        const auto t = text (c.text);
+        EXPECT_EQ (ot::access::textAround (t, { 0 }, c.offset, TextUnit::word), c.word)
+            << "'" << c.text << "' at " << c.offset << ": "
+            << piece (t, ot::access::textAround (t, { 0 }, c.offset, TextUnit::word));
+        EXPECT_EQ (ot::access::nextWordEnd (t, c.offset), c.right) << "Ctrl+Right from " << c.offset;
+        EXPECT_EQ (ot::access::previousWordStart (t, c.offset), c.left) << "Ctrl+Left from " << c.offset;
+        ++checked;
+    }
+
+    EXPECT_EQ (checked, 27);
+}

@@ -359,3 +359,37 @@ fault xsettings-string-length-unchecked src/core/desktop/XSettings.cpp \
     'if (! good || (std::size_t) n > left() || (std::size_t) n + pad > left())' \
     'if (! good)' \
     ot_core_tests '^XSettings\.'
+
+# Keys to screen readers as X sends them, what a reader keeps never reaching
+# the view, and the licence's words as a GTK text view has them.
+# orca knows its commands by the hardware code: the keypad's own, not its
+# main-keyboard twin's.
+fault keypad-keycode-lost src/platform/x11/X11Keys.cpp \
+    'event.keycode = xkey.keycode;' \
+    'event.keycode = juce::X11Symbols::getInstance()->xKeysymToKeycode (xkey.display, keysym >= 0xff80 && keysym <= 0xffbd ? keysym - 0x80 : keysym);' \
+    "ot_installer ot_install_tool" '^e2e\.access\.orca$'
+
+fault consumed-key-given-to-view src/platform/x11/X11Connection.cpp \
+    'event->xany.window = None;' \
+    '(void) 0;' \
+    "ot_installer ot_install_tool" '^e2e\.access\.orca$'
+
+fault modifier-keys-unsnooped src/platform/x11/X11Keys.cpp \
+    'return snooper (event);' \
+    'return keysym >= 0xffe1 && keysym <= 0xffee ? false : snooper (event);' \
+    "ot_installer ot_install_tool" '^e2e\.access\.orca\.laptop$'
+
+fault key-string-blank-as-character src/core/viewmodel/KeyText.cpp \
+    'return c > 0x20 && c != 0x7f' \
+    'return c >= 0x20 && c != 0x7f' \
+    ot_core_tests '^KeyText\.'
+
+fault apostrophe-inside-words src/core/viewmodel/TextBoundaries.cpp \
+    "return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');" \
+    "return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || c == U'\\'';" \
+    ot_core_tests '^TextBoundaries\.'
+
+fault framework-word-steps src/view/panel_eula.cpp \
+    'eulaEditor->addKeyListener (&wordKeys);' \
+    '(void) wordKeys;' \
+    "ot_installer ot_install_tool" '^e2e\.access\.words$'

@@ -1,15 +1,38 @@
 #include "TextBoundaries.h"
 
 #include <algorithm>
-#include <cwctype>
 
 namespace ot::access
 {
     namespace
     {
+        // Letters and digits, whatever the locale: apostrophes, underscores
+        // and every other mark end a word. Latin-1's letters and digits, and
+        // above it everything but punctuation and symbol blocks.
         bool isWordCharacter (char32_t c)
         {
-            return std::iswalnum ((wint_t) c) != 0 || c == U'\'' || c == U'_';
+            if (c < 0x80)
+                return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+
+            if (c < 0x100)
+                return (c >= 0xc0 && c != 0xd7 && c != 0xf7) || c == 0xaa || c == 0xb5 || c == 0xba || c == 0xb2
+                       || c == 0xb3 || c == 0xb9 || (c >= 0xbc && c <= 0xbe);
+
+            const auto within = [c] (char32_t first, char32_t last) { return c >= first && c <= last; };
+            return ! (within (0x2000, 0x2bff) || within (0x2e00, 0x2e7f) || within (0x3000, 0x303f)
+                      || within (0xfe30, 0xfe6f) || within (0xff01, 0xff0f) || within (0xff1a, 0xff20)
+                      || within (0xfff0, 0xffff) || within (0x1f000, 0x1faff));
+        }
+
+        bool startsWord (const std::u32string& text, size_t i)
+        {
+            return i < text.size() && isWordCharacter (text[i]) && (i == 0 || ! isWordCharacter (text[i - 1]));
+        }
+
+        bool endsWord (const std::u32string& text, size_t i)
+        {
+            return i > 0 && i <= text.size() && isWordCharacter (text[i - 1])
+                   && (i == text.size() || ! isWordCharacter (text[i]));
         }
 
         bool isBlank (char32_t c)
@@ -27,8 +50,6 @@ namespace ot::access
 
             switch (unit)
             {
-                case TextUnit::word: return isWordCharacter (c) && ! isWordCharacter (before);
-
                 case TextUnit::paragraph: return before == U'\n';
 
                 case TextUnit::sentence:
@@ -78,6 +99,25 @@ namespace ot::access
             return { start, end };
         }
 
+        if (unit == TextUnit::word)
+        {
+            // The last word starting at or before offset, or offset itself.
+            auto start = offset;
+
+            while (start > 0 && ! startsWord (text, (size_t) start))
+                --start;
+
+            if (! startsWord (text, (size_t) start))
+                start = offset;
+
+            auto end = start + 1;
+
+            while (end < length && ! startsWord (text, (size_t) end))
+                ++end;
+
+            return { std::min (start, length), std::min (std::max (end, offset), length) };
+        }
+
         auto start = std::min (offset, std::max (0, length - 1));
 
         while (start > 0 && ! startsUnit (text, (size_t) start, unit))
@@ -89,5 +129,27 @@ namespace ot::access
             ++end;
 
         return { length == 0 ? 0 : start, std::min (end, length) };
+    }
+
+    int nextWordEnd (const std::u32string& text, int offset)
+    {
+        const auto length = (int) text.size();
+        auto i = std::clamp (offset, 0, length) + 1;
+
+        while (i < length && ! endsWord (text, (size_t) i))
+            ++i;
+
+        return std::min (i, length);
+    }
+
+    int previousWordStart (const std::u32string& text, int offset)
+    {
+        offset = std::clamp (offset, 0, (int) text.size());
+
+        for (auto i = offset - 1; i >= 0; --i)
+            if (startsWord (text, (size_t) i))
+                return i;
+
+        return offset;
     }
 } // namespace ot::access

@@ -28,6 +28,14 @@ namespace ot::access
 
     // From the start of the unit at or before offset to the start of the
     // next one (the text's end for the last): a word takes the blanks and
-    // marks after it, a line its line break.
+    // marks after it, a line its line break. Words are runs of letters and
+    // digits; before the first word, the range starts at offset itself, as
+    // a GTK text view reports it.
     TextRange textAround (const std::u32string& text, const std::vector<int>& lineStarts, int offset, TextUnit unit);
+
+    // Where the caret goes by a word, as in a GTK text view: forward to the
+    // next word's end (the text's end after the last), back to the previous
+    // word's start (nowhere before the first).
+    int nextWordEnd (const std::u32string& text, int offset);
+    int previousWordStart (const std::u32string& text, int offset);
 } // namespace ot::access

@@ -3,6 +3,7 @@
 #include "view/MainComponent.h"
 #include "core/viewmodel/AccessibleTree.h"
 #include "platform/x11/X11Keys.h"
+#include "core/viewmodel/KeyText.h"
 #include "core/viewmodel/TextBoundaries.h"
 
 #if OT_HAVE_ATK_HEADERS
@@ -391,8 +392,23 @@ namespace
         *x = *y = *w = *h = 0;
         auto* c = componentOf (object);
 
+        // A text drawn by its page, with no control of its own: where it
+        // stands, for readers that review the screen.
         if (c == nullptr)
+        {
+            const auto key = tree.keys.find (static_cast<AtkObject*> (static_cast<gpointer> (object)));
+
+            if (tree.view != nullptr && key != tree.keys.end())
+            {
+                const auto r = toCoords (tree.view->findAccessibleTextArea (key->second), coords);
+                *x = r.getX();
+                *y = r.getY();
+                *w = r.getWidth();
+                *h = r.getHeight();
+            }
+
             return;
+        }
 
         juce::Rectangle<int> r;
 
@@ -747,159 +763,62 @@ namespace
     }
 
     //==============================================================================
-    // Keys, as a GTK window hands them over: every press and release in the
-    // window goes to the readers' key listeners before the view sees it.
-    // They echo it, and keep the keys of their own commands (those never
-    // reach the view).
-    guint keysymOf (int keyCode, juce::juce_wchar character, bool shift)
+    // Keys, as a GTK window hands them over: every press and release that X
+    // sends the window goes to the readers' key listeners before the view
+    // sees it, with the keysym, hardware code and modifier mask X gives
+    // (the keypad, Insert and Caps Lock included: a reader's commands are
+    // made of them). They echo it, and keep the keys of their own commands,
+    // which then never reach the view.
+    void tellCaret();
+
+    bool tellKey (const ot::x11::KeyEvent& key)
     {
-        constexpr int extended = 0x10000000; // the framework's flag for keys off the Latin-1 range
+        if (tree.keySnoopers.empty())
+            return false;
 
-        if ((keyCode & extended) != 0)
-            return 0xff00u | (guint) (keyCode & 0xff);
+        // What the key before did to the caret is told first, as a GTK
+        // window tells it while it handles that key: a reader takes a caret
+        // move for the last key it has heard (Ctrl+Right a word, not a
+        // character, only while Control is still down).
+        tellCaret();
 
-        for (auto k : { juce::KeyPress::backspaceKey, juce::KeyPress::tabKey, juce::KeyPress::returnKey,
-                        juce::KeyPress::escapeKey })
-            if (keyCode == k)
-                return shift && k == juce::KeyPress::tabKey ? 0xfe20u /* ISO_Left_Tab */ : 0xff00u | (guint) k;
+        auto text = ot::access::keyEventString (key.keysym, key.state, key.name);
 
-        if (character > 0x20)
-            return character < 0x100 ? (guint) character : 0x01000000u | (guint) character;
+        AtkKeyEventStruct event {};
+        event.type = key.pressed ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+        event.state = key.state;
+        event.keyval = (guint) key.keysym;
+        event.string = text.data();
+        event.length = (gint) text.size();
+        event.keycode = (guint16) key.keycode;
+        event.timestamp = (guint32) key.time;
 
-        const auto c = (juce::juce_wchar) keyCode;
-        return (guint) (shift ? juce::CharacterFunctions::toUpperCase (c) : juce::CharacterFunctions::toLowerCase (c));
+        // A copy: a listener may go while it is told.
+        auto consumed = false;
+        const auto snoopers = tree.keySnoopers;
+
+        for (const auto& [id, snooper] : snoopers)
+            consumed = snooper.first (&event, snooper.second) != 0 || consumed;
+
+        if (tree.loop != nullptr)
+            tree.loop->soon();
+
+        // The caret has moved once the view has handled the key.
+        if (! consumed)
+            juce::MessageManager::callAsync (tellCaret);
+
+        return consumed;
     }
 
-    std::string keyName (guint keysym)
-    {
-        static const std::map<guint, const char*> names {
-            { 0xff08, "BackSpace" }, { 0xff09, "Tab" },    { 0xfe20, "ISO_Left_Tab" }, { 0xff0d, "Return" },
-            { 0xff1b, "Escape" },    { 0x20, "space" },    { 0xff50, "Home" },         { 0xff51, "Left" },
-            { 0xff52, "Up" },        { 0xff53, "Right" },  { 0xff54, "Down" },         { 0xff55, "Page_Up" },
-            { 0xff56, "Page_Down" }, { 0xff57, "End" },    { 0xff63, "Insert" },       { 0xffff, "Delete" },
-            { 0xff9e, "KP_Insert" }, { 0xffab, "KP_Add" },
-        };
-
-        if (const auto found = names.find (keysym); found != names.end())
-            return found->second;
-
-        if (keysym >= 0xffbe && keysym <= 0xffc9)
-            return "F" + std::to_string (keysym - 0xffbe + 1);
-
-        return {};
-    }
-
-    class KeySnoop final : public juce::KeyListener
+    // Keys are heard while it is there.
+    class KeySnoop final
     {
     public:
-        ~KeySnoop() override
-        {
-            for (auto& c : attached)
-                if (c != nullptr)
-                    c->removeKeyListener (this);
-        }
-
-        void attach (juce::Component& c)
-        {
-            attached.erase (std::remove (attached.begin(), attached.end(), nullptr), attached.end());
-
-            if (std::find (attached.begin(), attached.end(), &c) != attached.end())
-                return;
-
-            // Listeners are asked last-added first: this one goes before
-            // the keyboard ring's.
-            c.addKeyListener (this);
-            attached.emplace_back (&c);
-        }
-
-        std::function<void()> afterKey;
+        KeySnoop() { ot::x11::snoopKeys (tellKey); }
+        ~KeySnoop() { ot::x11::snoopKeys ({}); }
 
     private:
-        // A key travels up from the focused control; it is told once.
-        static bool isFirstStop (juce::Component* originating)
-        {
-            auto* focused = juce::Component::getCurrentlyFocusedComponent();
-            return originating == (focused != nullptr ? focused : originating->getTopLevelComponent());
-        }
-
-        bool keyPressed (const juce::KeyPress& key, juce::Component* originating) override
-        {
-            if (! isFirstStop (originating))
-                return false;
-
-            tellReleases();
-            const auto mods = key.getModifiers();
-            const auto keysym = keysymOf (key.getKeyCode(), key.getTextCharacter(), mods.isShiftDown());
-            down.push_back ({ key.getKeyCode(), keysym, key.getTextCharacter() });
-            const auto consumed = tell (ATK_KEY_EVENT_PRESS, keysym, key.getTextCharacter(), mods);
-
-            if (afterKey)
-                afterKey();
-
-            return consumed;
-        }
-
-        bool keyStateChanged (bool isKeyDown, juce::Component* originating) override
-        {
-            if (! isKeyDown && isFirstStop (originating))
-                tellReleases();
-
-            return false;
-        }
-
-        void tellReleases()
-        {
-            for (auto it = down.begin(); it != down.end();)
-            {
-                if (juce::KeyPress::isKeyCurrentlyDown (it->keyCode))
-                {
-                    ++it;
-                    continue;
-                }
-
-                tell (ATK_KEY_EVENT_RELEASE, it->keysym, it->character, juce::ModifierKeys::currentModifiers);
-                it = down.erase (it);
-            }
-        }
-
-        static bool tell (AtkKeyEventType type, guint keysym, juce::juce_wchar character, juce::ModifierKeys mods)
-        {
-            const auto ctrl = mods.isCtrlDown();
-            // A visible character says itself; any other key its name.
-            auto text = character > 0x20 && character != 0x7f ? juce::String::charToString (character).toStdString()
-                                                              : keyName (keysym);
-
-            AtkKeyEventStruct event {};
-            event.type = type;
-            event.state = (mods.isShiftDown() ? 1u : 0u) | (ctrl ? 4u : 0u) | (mods.isAltDown() ? 8u : 0u);
-            event.keyval = keysym;
-            event.string = text.data();
-            event.length = (gint) text.size();
-            event.keycode = (guint16) ot::x11::hardwareKeycode (keysym);
-            event.timestamp = juce::Time::getMillisecondCounter();
-
-            // A copy: a listener may go while it is told.
-            auto consumed = false;
-            const auto snoopers = tree.keySnoopers;
-
-            for (const auto& [id, snooper] : snoopers)
-                consumed = snooper.first (&event, snooper.second) != 0 || consumed;
-
-            if (tree.loop != nullptr)
-                tree.loop->soon();
-
-            return consumed;
-        }
-
-        struct Down
-        {
-            int keyCode;
-            guint keysym;
-            juce::juce_wchar character;
-        };
-
-        std::vector<Down> down;
-        std::vector<juce::Component::SafePointer<juce::Component>> attached;
+        JUCE_DECLARE_NON_COPYABLE (KeySnoop)
     };
 
     //==============================================================================
@@ -1270,12 +1189,6 @@ namespace
 // What hears the keys and the licence's caret while the view is there.
 struct AccessibilityBridge::Followers
 {
-    Followers()
-    {
-        // The caret has moved once the view has handled the key.
-        keys.afterKey = [] { juce::MessageManager::callAsync (tellCaret); };
-    }
-
     KeySnoop keys;
     TextWatch licence;
 };
@@ -1300,17 +1213,11 @@ AccessibilityBridge::~AccessibilityBridge()
     }
 }
 
-// Keys and the licence's caret are heard wherever the focus can be.
+// Keys are heard as X sends them, the licence's caret once its page is there.
 void AccessibilityBridge::follow()
 {
     if (followers == nullptr)
         followers = std::make_unique<Followers>();
-
-    followers->keys.attach (*view.getTopLevelComponent());
-    followers->keys.attach (view);
-
-    for (auto* control : view.getFocusableControls())
-        followers->keys.attach (*control);
 
     followers->licence.watch (dynamic_cast<juce::TextEditor*> (view.findAccessibleControl (ot::access::licenceKey)));
 }

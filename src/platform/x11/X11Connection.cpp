@@ -12,6 +12,10 @@
 
 namespace ot::x11
 {
+    // X's KeyPress, a name the framework's headers take away (it is also one
+    // of its classes).
+    constexpr int keyPressType = 2;
+
     // The singleton's holder is this file's one global: the framework calls
     // readEvent through a plain function pointer, which carries no object.
     JUCE_IMPLEMENT_SINGLETON (X11Connection)
@@ -185,7 +189,17 @@ namespace ot::x11
     void X11Connection::answerPings (::Window window)
     {
         pingedWindow = window;
+        hookReader();
+    }
 
+    void X11Connection::filterKeys (KeyFilter filter)
+    {
+        keyFilter = filter;
+        hookReader();
+    }
+
+    void X11Connection::hookReader()
+    {
         if (frameworkNextEvent != nullptr)
             return;
 
@@ -216,6 +230,14 @@ namespace ot::x11
             self->sendToRoot (reply, SubstructureNotifyMask | SubstructureRedirectMask);
             self->flush();
         }
+
+        // A key as X sent it: the framework turns it into its own key code,
+        // which loses the keypad and the modifiers it does not know. A key
+        // kept by the filter goes nowhere: an event of no window is one the
+        // framework reads and drops.
+        if ((event->type == keyPressType || event->type == KeyRelease) && self->keyFilter != nullptr
+            && self->keyFilter (event->xkey))
+            event->xany.window = None;
 
         return result;
     }

@@ -88,6 +88,12 @@ namespace ot::x11
         // manager listens; see readEvent.
         void answerPings (::Window);
 
+        // From now on every key event is handed to filter before the
+        // framework reads it, as X sent it (see readEvent); one that filter
+        // keeps (returns true for) never reaches the framework. nullptr stops.
+        using KeyFilter = bool (*) (const XKeyEvent&);
+        void filterKeys (KeyFilter);
+
         JUCE_DECLARE_SINGLETON (X11Connection, false)
 
     private:
@@ -99,6 +105,7 @@ namespace ot::x11
 
         static int readEvent (::Display*, XEvent*);
         bool isPingOfAnswered (const XEvent&) const;
+        void hookReader();
 
         ::Display* const xDisplay;
 
@@ -106,6 +113,7 @@ namespace ot::x11
         decltype (juce::X11Symbols::xNextEvent) frameworkNextEvent = nullptr;
         Atom protocolsAtom = None, pingAtom = None;
         ::Window pingedWindow = None;
+        KeyFilter keyFilter = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE (X11Connection)
     };

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The licence's words against a real GTK 3 text view (tests/e2e/words_probe.py):
+# the word reported around every offset over the accessibility bus, and where
+# Ctrl+Right and Ctrl+Left take the caret.
+# Usage: words_test.sh /path/to/ot_installer
+EXE="$1"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+source "$here/../lib/common.sh"
+command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installed"
+[[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi2-core is not installed"
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
+/usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null \
+    || skip "GTK 3 for Python is not installed (python3-gi, gir1.2-gtk-3.0)"
+
+if [[ -z "${OT_ACCESS_BUS:-}" ]]; then
+    exec dbus-run-session -- env OT_ACCESS_BUS=1 "$0" "$@"
+fi
+
+source "$here/../lib/gui.sh"
+source "$here/../lib/e2e.sh"
+command -v openbox >/dev/null || skip "openbox is not installed"
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+gui_pids+=($!)
+e2e_home
+gui_start_openbox
+win="$(e2e_launch "$EXE")"
+pid="$(gui_last_pid)"
+
+timeout 300 /usr/bin/python3 "$here/words_probe.py" "$win" || fail "the words probe failed"
+kill -0 "$pid" || fail "the installer is gone"
+echo "e2e words: ok"
