@@ -20,7 +20,7 @@ packages=(
     debootstrap curl
     libatk1.0-dev libatk-bridge2.0-dev libglib2.0-dev at-spi2-core dbus python3-pyatspi
     orca speech-dispatcher
-    python3-gi gir1.2-gtk-3.0 # a real GTK 3 window beside the installer in the screen-reader tests
+    python3-gi gir1.2-gtk-3.0 # a real GTK 3 window beside the installer: screen reader, text size
     x11-xkb-utils # xkbcomp: orca makes Caps Lock its key with it (laptop layout)
     python3-xlib
     clang              # builds the libFuzzer targets (scripts/fuzz.sh)
@@ -28,8 +28,6 @@ packages=(
     # XFS loop images for the power-cut test and the sync benchmark
     xfsprogs
     xsettingsd      # publishes text size and high contrast on a test display
-    python3-gi      # a GTK window beside ours, for text size
-    gir1.2-gtk-3.0  # the same: GTK 3 for python3-gi
 )
 
 missing=()
