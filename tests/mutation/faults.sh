@@ -44,8 +44,8 @@ fault dropped-lock src/core/files/FileOps.cpp \
     "ot_core_tests ot_engine_tool" '^Transaction\.AnotherInstancesFolderIsLeftAloneAndWaitedFor$|^transaction\.two_instances$'
 
 fault dropped-staged-data-sync src/core/files/FileOps.cpp \
-    'if (::syncfs (fd) != 0)' \
-    'if (false)' \
+    'sync (fd.get(), shown);' \
+    '(void) fd;' \
     "ot_engine_tool ot_power_cut" '^transaction\.power_cut$'
 
 fault cancel-ignored src/run/RunController.cpp \
@@ -112,9 +112,9 @@ fault trash-collector-ignores-stop src/core/install/TrashCollector.cpp \
     '[] { return false; }' \
     ot_core_tests '^Transaction\.TheTrashCollectorStopsWhenAsked$'
 
-fault trash-deletion-never-stops src/core/install/InstallEngine.cpp \
-    'if (shouldStop && shouldStop())' \
-    'if (false)' \
+fault trash-deletion-never-stops src/core/install/TrashCollector.cpp \
+    'emptyTrash (folder, bundleName, [this] { return threadShouldExit(); });' \
+    'emptyTrash (folder, bundleName, [] { return false; });' \
     ot_core_tests '^Transaction\.TheTrashCollectorStopsWhenAsked$'
 
 # The transaction's names: its own leftovers only, and one entry of the folder.
@@ -252,12 +252,12 @@ fault x-property-index-unchecked src/core/viewmodel/WindowPlacement.cpp \
 # controller waits for a held worker only so long, and Tab does nothing
 # during a run.
 fault lock-wait-deaf-to-cancel src/core/files/FileOps.cpp \
-    $'if (shouldStop && shouldStop())\n                fail (cancelledMessage);\n\n            std::this_thread::sleep_for' \
+    $'if (shouldStop && shouldStop())\n                fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));\n\n            std::this_thread::sleep_for' \
     'std::this_thread::sleep_for' \
     ot_core_tests '^Transaction\.CancelStopsTheLockWaitAndTheSync$'
 
 fault sync-deaf-to-cancel src/core/files/FileOps.cpp \
-    $'if (shouldStop && shouldStop())\n                            fail (cancelledMessage);\n\n                        const auto shown' \
+    $'if (shouldStop && shouldStop())\n                            fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));\n\n                        const auto shown' \
     'const auto shown' \
     ot_core_tests '^Transaction\.CancelStopsTheLockWaitAndTheSync$'
 
@@ -272,7 +272,7 @@ fault removal-in-the-step src/core/install/InstallEngine.cpp \
     ot_core_tests '^Transaction\.StepsMoveWhatTheyLeaveIntoTheTrash$'
 
 fault trash-deletion-deaf-within-a-leftover src/core/files/FileOps.cpp \
-    $'if (shouldStop && shouldStop())\n                fail (cancelledMessage);\n\n            struct statx st' \
+    $'if (shouldStop && shouldStop())\n                fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));\n\n            struct statx st' \
     'struct statx st' \
     ot_core_tests '^Transaction\.TheTrashDeletionStopsWithinOneLeftover$'
 
