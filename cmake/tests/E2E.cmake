@@ -26,10 +26,11 @@ ot_add_test(e2e.access.hidden LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/access_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}" hidden)
 # A real screen reader (orca) by keys, in its desktop and laptop layouts;
 # skipped where orca is not installed. orca replaces any orca of the same
-# user: never two at once, whatever else runs.
-ot_add_test(e2e.access.orca LABEL e2e TIMEOUT 480 LOCKS orca ENVIRONMENT ${ot_e2e_env}
+# user: never two at once. Alone, too: what orca makes of a caret move
+# depends on timing that a second job's load disturbs.
+ot_add_test(e2e.access.orca LABEL e2e TIMEOUT 480 SERIAL LOCKS orca ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/orca_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}" desktop)
-ot_add_test(e2e.access.orca.laptop LABEL e2e TIMEOUT 480 LOCKS orca ENVIRONMENT ${ot_e2e_env}
+ot_add_test(e2e.access.orca.laptop LABEL e2e TIMEOUT 480 SERIAL LOCKS orca ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/orca_test.sh" "$<TARGET_FILE:ot_installer>" "${CMAKE_SOURCE_DIR}" laptop)
 # The licence's words against a real GTK 3 text view.
 ot_add_test(e2e.access.words LABEL e2e TIMEOUT 400 ENVIRONMENT ${ot_e2e_env}

@@ -16,15 +16,10 @@ source_tree="$2"
 mode="${3:-present}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-source "$here/../lib/common.sh"
-command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installed"
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi2-core is not installed"
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
+source "$here/../lib/access.sh"
 
-# The whole test on a session bus of its own, which ends with it.
-if [[ -z "${OT_ACCESS_BUS:-}" ]]; then
-    exec dbus-run-session -- env OT_ACCESS_BUS=1 "$0" "$@"
-fi
+# On a session bus of its own, which ends with the test.
+access_session "$0" "$@"
 
 source "$here/../lib/gui.sh"
 source "$here/../lib/disk.sh"
@@ -53,8 +48,7 @@ if [[ "$mode" == hidden ]]; then
     chmod +x "$EXE"
 fi
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-gui_pids+=($!)
+access_start_registry
 
 e2e_home
 # CLAP is there at start (any file at the bundle's path counts).

@@ -15,23 +15,17 @@ kase="$2"
 archives="${3:-}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-source "$here/../lib/common.sh"
-command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installed"
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi2-core is not installed"
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
+source "$here/../lib/access.sh"
 
 # On a session bus of its own, which ends with the test.
-if [[ -z "${OT_ACCESS_BUS:-}" ]]; then
-    exec dbus-run-session -- env OT_ACCESS_BUS=1 "$0" "$@"
-fi
+access_session "$0" "$@"
 
 source "$here/../lib/gui.sh"
 source "$here/../lib/disk.sh"
 source "$here/../lib/e2e.sh"
 command -v openbox >/dev/null || skip "openbox is not installed"
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-gui_pids+=($!)
+access_start_registry
 
 e2e_home
 vst3="$GUI_HOME/.vst3" clap="$GUI_HOME/.clap" lv2="$GUI_HOME/.lv2"

@@ -6,23 +6,18 @@
 EXE="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-source "$here/../lib/common.sh"
-command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installed"
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || skip "at-spi2-core is not installed"
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
+source "$here/../lib/access.sh"
 /usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null \
     || skip "GTK 3 for Python is not installed (python3-gi, gir1.2-gtk-3.0)"
 
-if [[ -z "${OT_ACCESS_BUS:-}" ]]; then
-    exec dbus-run-session -- env OT_ACCESS_BUS=1 "$0" "$@"
-fi
+# On a session bus of its own, which ends with the test.
+access_session "$0" "$@"
 
 source "$here/../lib/gui.sh"
 source "$here/../lib/e2e.sh"
 command -v openbox >/dev/null || skip "openbox is not installed"
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-gui_pids+=($!)
+access_start_registry
 e2e_home
 gui_start_openbox
 win="$(e2e_launch "$EXE")"

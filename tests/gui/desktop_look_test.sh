@@ -35,11 +35,8 @@ if [[ "$mode" == portal ]] && ! command -v dbus-daemon >/dev/null; then
 fi
 
 # A display of this test's own, large enough for the window at 192 dpi.
-unset DISPLAY
-screen_start_xvfb 2560x1600 || { echo "no Xvfb" >&2; exit 1; }
-export DISPLAY="$SCREEN_XVFB_DISPLAY"
+GUI_SCREEN=2560x1600
 source "$here/../lib/gui.sh"
-gui_pids+=("$SCREEN_XVFB_PID")
 source "${OT_PRODUCT_ENV:?OT_PRODUCT_ENV must name product.env of the build (ctest sets it)}"
 gui_start_openbox
 gui_fresh_home

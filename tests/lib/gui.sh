@@ -17,7 +17,8 @@
 # tests/lib/own_display.sh.
 #
 # Sourcing it sets up the test: strict mode (set -euo pipefail), a state
-# folder GUI_STATE outside the HOME under test, its own display as above,
+# folder GUI_STATE outside the HOME under test, its own display as above
+# (its screen GUI_SCREEN, as WxH, when the test sets it before; 1280x1024),
 # and an EXIT trap that runs the undo list and then stops everything started
 # here (gui_pids, the programs from gui_start, the Xvfb). Defines the gui_
 # functions.
@@ -203,4 +204,4 @@ GUI_STATE="$(mktemp -d /tmp/ot-gui-state.XXXXXX)"
 undo+=(gui_cleanup)
 trap common_run_undo EXIT
 trap 'exit 130' INT TERM HUP
-screen_own_display || exit 1
+screen_own_display ${GUI_SCREEN:+"$GUI_SCREEN"} || exit 1

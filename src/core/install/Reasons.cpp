@@ -1,5 +1,6 @@
 #include "Reasons.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace ot::install
@@ -57,6 +58,51 @@ namespace ot::install
             return "something went wrong in " + folder;
         }
 
+        // The error's symbolic name, for a support request. Our own table:
+        // the C library's strerrorname_np is newer than the oldest system
+        // the release runs on.
+        juce::String errorName (int error)
+        {
+            switch (error)
+            {
+                case EPERM: return "EPERM";
+                case ENOENT: return "ENOENT";
+                case EINTR: return "EINTR";
+                case EIO: return "EIO";
+                case ENXIO: return "ENXIO";
+                case EBADF: return "EBADF";
+                case EAGAIN: return "EAGAIN";
+                case ENOMEM: return "ENOMEM";
+                case EACCES: return "EACCES";
+                case EFAULT: return "EFAULT";
+                case EBUSY: return "EBUSY";
+                case EEXIST: return "EEXIST";
+                case EXDEV: return "EXDEV";
+                case ENODEV: return "ENODEV";
+                case ENOTDIR: return "ENOTDIR";
+                case EISDIR: return "EISDIR";
+                case EINVAL: return "EINVAL";
+                case ENFILE: return "ENFILE";
+                case EMFILE: return "EMFILE";
+                case ETXTBSY: return "ETXTBSY";
+                case EFBIG: return "EFBIG";
+                case ENOSPC: return "ENOSPC";
+                case ESPIPE: return "ESPIPE";
+                case EROFS: return "EROFS";
+                case EMLINK: return "EMLINK";
+                case ENAMETOOLONG: return "ENAMETOOLONG";
+                case ENOSYS: return "ENOSYS";
+                case ENOTEMPTY: return "ENOTEMPTY";
+                case ELOOP: return "ELOOP";
+                case EOVERFLOW: return "EOVERFLOW";
+                case EOPNOTSUPP: return "EOPNOTSUPP";
+                case ESTALE: return "ESTALE";
+                case EDQUOT: return "EDQUOT";
+                case ECANCELED: return "ECANCELED";
+                default: return "errno " + juce::String (error);
+            }
+        }
+
         juce::String lead (const StepFailure& f, Mode mode)
         {
             return f.format + (mode == Mode::install ? " not installed: " : " not uninstalled: ");
@@ -77,8 +123,7 @@ namespace ot::install
 
         if (c.error != 0)
         {
-            const auto* name = ::strerrorname_np (c.error);
-            detail = name != nullptr ? juce::String (name) : "errno " + juce::String (c.error);
+            detail = errorName (c.error);
 
             if (c.call.isNotEmpty())
                 detail << " at " << c.call;
