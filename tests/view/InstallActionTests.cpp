@@ -32,20 +32,31 @@ namespace
         // A run's click lasts until its card and until what the run moved
         // into the trash is deleted, on a thread of its own after the card:
         // the files are compared only once that is over.
-        void click (juce::Component& parent, const juce::String& name) const
+        static void click (juce::Component& parent, const juce::String& name)
         {
             OnScreen::click (parent, name);
 
-            if (name == "INSTALL")
-                waitForTheTrash();
+            if (auto* view = dynamic_cast<MainComponent*> (&parent); view != nullptr && name == "INSTALL")
+                waitForTheTrash (*view);
         }
 
-        void waitForTheTrash() const
+        // Only the format folders are listed: a home may hold names that are
+        // not UTF-8, which the framework's listing cannot take.
+        static void waitForTheTrash (const MainComponent& view)
         {
-            EXPECT_TRUE (ot::driver::pumpUntil (
-                [this]
-                { return home.findChildFiles (juce::File::findFilesAndDirectories, true, "*.trash-*").isEmpty(); }))
-                << "the trash was never emptied";
+            const auto emptied = [&view]
+            {
+                for (int i = 0; i < 3; ++i)
+                {
+                    const auto& folder = view.getFormatFolder (i);
+
+                    if (folder.isDirectory()
+                        && ! folder.findChildFiles (juce::File::findDirectories, false, "*.trash-*").isEmpty())
+                        return false;
+                }
+                return true;
+            };
+            EXPECT_TRUE (ot::driver::pumpUntil (emptied)) << "the trash was never emptied";
         }
 
         static void hold (MainComponent& view, int modifiers)

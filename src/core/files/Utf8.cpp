@@ -50,6 +50,7 @@ namespace ot::utf8
 
     bool isWholeText (const void* data, size_t size)
     {
-        return std::memchr (data, 0, size) == nullptr && isStrict (data, size);
+        // No bytes at all is text; memchr must not be handed a null pointer.
+        return size == 0 || (std::memchr (data, 0, size) == nullptr && isStrict (data, size));
     }
 } // namespace ot::utf8
