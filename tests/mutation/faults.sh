@@ -222,7 +222,7 @@ fault settings-utf16-by-framework src/core/settings/SharedSettings.cpp \
     ot_core_tests '^SettingsFile\.HostileFilesAreReadInTimeAndNameOnlyText$'
 
 fault outside-text-with-nul src/core/files/Utf8.cpp \
-    'return std::memchr (data, 0, size) == nullptr && isStrict (data, size);' \
+    'return size == 0 || (std::memchr (data, 0, size) == nullptr && isStrict (data, size));' \
     'return isStrict (data, size);' \
     ot_core_tests '^SettingsFile\.HostileFilesAreReadInTimeAndNameOnlyText$|^InstallEngine\.EntryNamesMustBeUtf8Text$'
 
