@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Contrast of the parts of a screenshot, by the WCAG 2.1 formula.
 
-Usage: contrast.py SHOT.ppm SIDE SPEC...
-Each SPEC is "kind|name|numbers", the numbers in hundredths of SIDE (the
+Usage: contrast.py SHOT.ppm SIDE TARGET...
+Each TARGET is "kind|name|numbers", the numbers in hundredths of SIDE (the
 window's square):
   text|name|x0 y0 x1 y1   the most common colour of the box is the
                           background; the pixel that stands out most from
@@ -16,7 +16,7 @@ window's square):
   height|name|x0 y0 x1 y1 the height in pixels of the first band of rows
                           that hold ink (3:1 against the box's commonest
                           colour): a line of text
-Prints one line per SPEC: "kind name ratio #subject #other", with the
+Prints one line per TARGET: "kind name ratio #subject #other", with the
 subject's width in pixels after a scan ("kind name none: runs" when fewer
 than three runs cross it); "height name pixels" for a height.
 """
@@ -91,8 +91,8 @@ class Shot:
         return [r for r in runs if r[1] > 2]
 
 
-def measure(shot, spec):
-    kind, name, numbers = spec.split("|")
+def measure(shot, target):
+    kind, name, numbers = target.split("|")
     n = [float(v) for v in numbers.split()]
     u = shot.u
     if kind in ("text", "icon"):
@@ -141,8 +141,8 @@ def measure(shot, spec):
 
 def main():
     shot = Shot(sys.argv[1], float(sys.argv[2]))
-    for spec in sys.argv[3:]:
-        print(measure(shot, spec))
+    for target in sys.argv[3:]:
+        print(measure(shot, target))
 
 
 if __name__ == "__main__":
