@@ -58,3 +58,4 @@ include(cmake/tests/Sweep.cmake)     # hostile settings files against the real e
 if(NOT OT_PREBUILT_ARCHIVE_DIR)
     include(cmake/tests/Release.cmake)   # the release's load-time needs and the plug-ins' exports
 endif()
+include(cmake/tests/Costs.cmake)     # the longest tests start first

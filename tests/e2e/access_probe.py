@@ -9,35 +9,13 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from atspi_wait import fail, pump, until  # noqa: E402
 
 home, licence_source = sys.argv[1], sys.argv[2]
 formats = [arg.split(":", 2) for arg in sys.argv[3:]]
-context = GLib.MainContext.default()
 events = []
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def pump(seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
-
-
-def until(what, check, seconds=15):
-    end = time.time() + seconds
-    while time.time() < end:
-        found = check()
-        if found:
-            return found
-        pump(0.1)
-    fail("timed out waiting for " + what)
 
 
 def on_event(event):

@@ -6,9 +6,9 @@ GTK alone: its text view's accessible text and its own word movement.
 
 Usage: words_probe.py <window id>
 Exit 0 when every comparison held; prints what differed otherwise."""
+import os
 import subprocess
 import sys
-import time
 import warnings
 
 import gi
@@ -16,34 +16,13 @@ import gi
 gi.require_version("Gtk", "3.0")
 gi.require_version("Atk", "1.0")
 import pyatspi  # noqa: E402
-from gi.repository import Atk, GLib, Gtk  # noqa: E402
+from gi.repository import Atk, Gtk  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from atspi_wait import fail, pump, until  # noqa: E402
 
 warnings.simplefilter("ignore", DeprecationWarning)
 window_id = sys.argv[1]
-context = GLib.MainContext.default()
-
-
-def fail(message):
-    print("FAIL: " + message)
-    sys.exit(1)
-
-
-def pump(seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
-
-
-def until(what, check, seconds=15):
-    end = time.time() + seconds
-    while time.time() < end:
-        found = check()
-        if found is not None and found is not False:
-            return found
-        pump(0.05)
-    fail("timed out waiting for " + what)
 
 
 def find(role, name):
@@ -54,9 +33,9 @@ def find(role, name):
                 continue
             hit = pyatspi.findDescendant(app, lambda o: o.getRole() == role and o.name == name)
             if hit is not None:
-                return hit
+                return (hit,)
         return None
-    return until("%s '%s'" % (role, name), look)
+    return until("%s '%s'" % (role, name), look, step=0.05)[0]
 
 
 find(pyatspi.ROLE_PUSH_BUTTON, "EULA").queryAction().doAction(0)
@@ -101,7 +80,7 @@ print("word at offset: %d offsets, each as GTK reports it" % (len(content) + 1))
 # the end.
 if not licence.queryComponent().grabFocus():
     fail("the licence does not take the focus")
-until("the licence's focus", lambda: licence.getState().contains(pyatspi.STATE_FOCUSED) or None)
+until("the licence's focus", lambda: licence.getState().contains(pyatspi.STATE_FOCUSED) or None, step=0.05)
 brk = content.index("\n\n")
 sample = sorted(set(range(0, 140)) | set(range(brk - 12, brk + 14)) | set(range(len(content) - 20, len(content) + 1)))
 moves = 0
@@ -110,7 +89,7 @@ for offset in sample:
     for key, words in (("ctrl+Right", 1), ("ctrl+Left", -1)):
         want = gtk_move(offset, words)
         text.setCaretOffset(offset)
-        until("the caret at %d" % offset, lambda: text.caretOffset == offset or None)
+        until("the caret at %d" % offset, lambda: text.caretOffset == offset or None, step=0.05)
         subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
         moved = 0.0
         while moved < (5 if want != offset else 0.4) and text.caretOffset == offset:

@@ -69,12 +69,14 @@ build_targets()
 }
 
 # Runs the tests matching a regex, one per core at a time; prints ctest's
-# summary line. Succeeds
-# when they all pass; fails, with status 3, when none ran.
+# summary line. Succeeds when they all pass; fails, with status 3, when none
+# ran. Further arguments go to ctest: a fault's run stops starting tests at
+# the first that fails, since one is enough to catch it.
 run_tests()
 {
-    local log="$work/ctest.log" status=0
-    (cd "$build" && ctest --output-on-failure -j "$(nproc)" -R "$1") > "$log" 2>&1 || status=$?
+    local log="$work/ctest.log" status=0 regex="$1"
+    shift
+    (cd "$build" && ctest --output-on-failure -j "$(nproc)" -R "$regex" "$@") > "$log" 2>&1 || status=$?
     if grep -q 'No tests were found' "$log"; then
         echo "no test matches $1"
         return 3
@@ -114,7 +116,7 @@ PY
         exit 1
     fi
     status=0
-    summary="$(run_tests "${fault_tests[$name]}")" || status=$?
+    summary="$(run_tests "${fault_tests[$name]}" --stop-on-failure)" || status=$?
     # Put back with a new time, so that the next build undoes the fault.
     cp "$work/original" "$file"
     if ((status == 3)); then
