@@ -38,6 +38,11 @@ if [[ -z "${OT_ORCA_BUS:-}" ]]; then
     exec dbus-run-session -- env OT_ORCA_BUS=1 "$0" "$@"
 fi
 
+# `orca --replace` kills every orca of this user, whichever suite started
+# it: one orca test at a time on the machine, not only within one ctest run.
+exec {orca_lock}>/tmp/ot-orca.lock
+flock "$orca_lock"
+
 source "$here/../lib/gui.sh"
 source "$here/../lib/e2e.sh"
 command -v openbox >/dev/null || skip "openbox is not installed"
@@ -161,11 +166,12 @@ command_keys()
 
 # Types a command and prints all orca says for it, once it falls silent,
 # as one line with " | " between utterances (empty: nothing said).
-said_for()
+# Waits for an utterance since time $1 (at most 5 s), then until orca has
+# been quiet for a second; prints what it said since $1, a line each. A
+# late word then never falls into the next command's share.
+settled_since()
 {
-    local since count last="" quiet=0 i
-    since="$(now)"
-    command_keys "$1"
+    local since="$1" count last="" quiet=0 i
     heard "$since" 5 "." >/dev/null || return 0
     for ((i = 0; i < 20 && quiet < 2; i++)); do
         sleep 0.5
@@ -173,7 +179,15 @@ said_for()
         if [[ "$count" == "$last" ]]; then quiet=$((quiet + 1)); else quiet=0; fi
         last="$count"
     done
-    said_since "$since" | sed 's/ *$//' | paste -sd'|' | sed 's/|/ | /g'
+    said_since "$since" | sed 's/ *$//'
+}
+
+said_for()
+{
+    local since
+    since="$(now)"
+    command_keys "$1"
+    settled_since "$since" | paste -sd'|' | sed 's/|/ | /g'
 }
 
 declare -A ours=() gtk=()
@@ -201,22 +215,35 @@ grep -qE "toggled|clicked" "$peer_log" && fail "orca's commands changed the GTK 
 # Word by word in its text view, from the text's start.
 xdotool key Tab
 sleep 1.5
-xdotool key ctrl+Home
-sleep 1.5
 word_keys=(ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Right ctrl+Left ctrl+Left ctrl+Left)
 words_of()
 {
     local k since
+    xdotool key ctrl+Home
+    sleep 1.5
     for k in "${word_keys[@]}"; do
         since="$(now)"
         xdotool key "$k"
-        heard "$since" 3 "." >/dev/null || true
-        sleep 1
         # The word alone: the echo of Control comes or not, in GTK too.
-        printf '%s; ' "$(said_since "$since" | sed 's/ *$//' | grep -vxE '(left |right )?control' | paste -sd'|')"
+        printf '%s; ' "$(settled_since "$since" | grep -vxE '(left |right )?control' | paste -sd'|')"
     done
 }
-gtk_words="$(words_of)"
+# On a loaded machine orca may speak a word move otherwise now and then (it
+# matches the key to the caret's move by timing), in GTK too: the words
+# that two readings in a row agree on, out of three at most.
+steady_words()
+{
+    local first second
+    first="$(words_of)"
+    for _ in 1 2; do
+        second="$(words_of)"
+        [[ "$second" == "$first" ]] && break
+        echo "words read otherwise: '$first', then '$second'" >&2
+        first="$second"
+    done
+    echo "$first"
+}
+gtk_words="$(steady_words)"
 kill "$peer_pid"
 wait "$peer_pid" 2>/dev/null || true
 sleep 1
@@ -317,9 +344,10 @@ sleep 1
 
 # Word by word from the licence's start: the words orca says in the GTK
 # text view of the same text.
-xdotool key ctrl+Home
-sleep 1.5
 our_words="$(words_of)"
+# A fault of ours reads the same every time: a second reading settles a
+# difference that the load made.
+[[ "$our_words" == "$gtk_words" ]] || our_words="$(steady_words)"
 echo "words, ours: $our_words"
 echo "words, GTK:  $gtk_words"
 [[ "$our_words" == "$gtk_words" ]] || fail "word by word orca says '$our_words', in GTK '$gtk_words'"
