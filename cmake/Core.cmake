@@ -33,6 +33,7 @@ set(OT_CORE_INSTALL        # archives and the install transaction
 set(OT_CORE_VIEWMODEL      # what the view shows, as data: tree, focus order, placement, text units
     src/core/viewmodel/AccessibleTree.cpp
     src/core/viewmodel/AccessibleTree.h
+    src/core/viewmodel/AccessibleView.h
     src/core/viewmodel/Controls.cpp
     src/core/viewmodel/Controls.h
     src/core/viewmodel/FocusOrder.cpp

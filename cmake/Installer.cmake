@@ -11,6 +11,8 @@ set(OT_VIEW                # what is drawn and clicked: the view, its panels, co
     src/view/LookAndFeel.h
     src/view/MainComponent.cpp
     src/view/MainComponent.h
+    src/view/MainComponentAccess.cpp
+    src/view/MainComponentPaint.cpp
     src/view/Palette.h
     src/view/panel_eula.cpp
     src/view/panel_eula.h
@@ -18,6 +20,8 @@ set(OT_VIEW                # what is drawn and clicked: the view, its panels, co
     src/view/panel_success.h
     src/view/panel_support.cpp
     src/view/panel_support.h
+    src/view/ScreenReaderView.cpp
+    src/view/ScreenReaderView.h
     src/view/WordCaretKeys.cpp
     src/view/WordCaretKeys.h)
 set(OT_PLATFORM            # libraries opened at run time
@@ -44,9 +48,19 @@ set(OT_PLATFORM_X11        # the only files that speak Xlib, all through X11Conn
     src/platform/x11/X11WindowCreation.h
     src/platform/x11/X11WindowProperties.cpp
     src/platform/x11/X11WindowProperties.h)
-set(OT_PLATFORM_ACCESS     # the view for screen readers
+set(OT_PLATFORM_ACCESS     # the view for screen readers, through AccessibleView alone
     src/platform/access/AccessibilityBridge.cpp
     src/platform/access/AccessibilityBridge.h)
+set(OT_PLATFORM_ACCESS_ATK # its rooms, built with the ATK headers only (cmake/Accessibility.cmake)
+    src/platform/access/AtkApi.cpp
+    src/platform/access/AtkApi.h
+    src/platform/access/AtkObjects.cpp
+    src/platform/access/AtkRegistration.cpp
+    src/platform/access/AtkText.cpp
+    src/platform/access/BridgeState.h
+    src/platform/access/GlibLoop.cpp
+    src/platform/access/GlibLoop.h
+    src/platform/access/KeySnoop.cpp)
 set(OT_APP                 # the window and the application
     src/app/MainWindow.cpp
     src/app/MainWindow.h)

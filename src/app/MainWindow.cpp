@@ -2,6 +2,7 @@
 
 #include "view/MainComponent.h"
 #include "view/Palette.h"
+#include "view/ScreenReaderView.h"
 #include "platform/SettingsPortal.h"
 #include "platform/x11/X11DesktopSettings.h"
 #include "platform/x11/X11Monitors.h"
@@ -257,7 +258,7 @@ void MainWindow::startUp()
     view->addChangeListener (this);
 
     // Well after the first frame: joining the bus waits on it.
-    accessibility = std::make_unique<AccessibilityBridge> (*view);
+    accessibility = std::make_unique<AccessibilityBridge> (std::make_unique<ScreenReaderView> (*view));
     juce::Component::SafePointer<MainWindow> self (this);
 
     // The portal may take its time: the window shows meanwhile, and takes

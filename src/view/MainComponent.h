@@ -26,6 +26,9 @@ extern const juce::StringArray extra_names;
 // change listeners (asynchronously) whenever anything it shows changes: the
 // selection, the mode, the installed states, a page opening or closing, the
 // focused control, the hint line, a card appearing or running out.
+// It spans files by concern: MainComponent.cpp (state, clicks, runs),
+// MainComponentPaint.cpp (the drawing) and MainComponentAccess.cpp (the
+// facts for the keyboard and the screen reader).
 class MainComponent final : public juce::Component,
                             public juce::Button::Listener,
                             public juce::ChangeBroadcaster,

@@ -156,8 +156,8 @@ fault ping-reply-unheard-by-wm src/platform/x11/X11Connection.cpp \
     ot_installer '^window\.desktop\.properties$'
 
 # The card said by readers that follow announcements (the accessibility
-# bridge; the text may move with it).
-fault card-never-announced src/platform/access/AccessibilityBridge.cpp \
+# bridge's refresh; the text may move with it).
+fault card-never-announced src/platform/access/AtkRegistration.cpp \
     'api.g_signal_emit_by_name (tree.frame, "announcement", tree.nodes[i].name.c_str());' \
     '(void) 0;' \
     "ot_installer ot_install_tool" '^e2e\.access$'

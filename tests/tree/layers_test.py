@@ -6,12 +6,17 @@ Every quoted include in src/ must point down the layers, never up or across:
   core: files, formats          (the bottom: nothing of ours)
   core: settings, install,      (over files and formats; not over each other)
         viewmodel, desktop
-  run                           (over core)
-  view                          (over core and run)
-  platform                      (over all of the above: X11 and accessibility)
+  run                           (over core: the steps of a run on a worker)
+  platform                      (over core: X11, libraries opened late, the
+                                 accessibility bridge; not over run)
+  view                          (over core, run and platform)
   app                           (over everything)
 
-and only platform may reach the X server or load a library at run time.
+Within platform, x11 is over the libraries opened late, access over both.
+Nothing below the view knows it: the accessibility bridge reads it through
+core/viewmodel's AccessibleView, which the view implements. Only platform
+may reach the X server or load a library at run time.
+
 Usage: layers_test.py <source root>
 """
 import os
@@ -31,11 +36,11 @@ allowed = {
     "run": {"core/files", "core/formats", "core/install"},
 }
 core = {k for k in allowed if k.startswith("core/")}
-allowed["view"] = core | {"run"}
-allowed["platform"] = core | {"run"}
-allowed["platform/x11"] = core | {"run", "platform"}
-allowed["platform/access"] = core | {"run", "view", "platform", "platform/x11"}
-allowed["app"] = set(allowed) | {"view", "platform"}
+allowed["platform"] = set(core)
+allowed["platform/x11"] = core | {"platform"}
+allowed["platform/access"] = core | {"platform", "platform/x11"}
+allowed["view"] = core | {"run", "platform", "platform/x11", "platform/access"}
+allowed["app"] = set(allowed) | {"view"}
 
 # What reaches the X server or loads code late, by its own spelling.
 platform_only = re.compile(r"\bdlopen\b|\bdlsym\b|<dlfcn\.h>|<X11/|\bX11Symbols\b|\bXOpenDisplay\b"

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "core/viewmodel/AccessibleView.h"
 
-class MainComponent;
+#include <juce_core/juce_core.h>
+
+#include <memory>
 
 // The view for screen readers over the desktop's accessibility bus. The
 // libraries are looked for at run time only: without them, or without a
@@ -12,21 +14,23 @@ class MainComponent;
 // main loop is driven from the framework's event loop (their file
 // descriptors are watched there), and the objects are brought up to date
 // when the view says that what it shows has changed. Nothing is polled.
-class AccessibilityBridge final : private juce::ChangeListener
+// The bridge knows the view through AccessibleView alone.
+class AccessibilityBridge final : private ot::access::AccessibleView::Listener
 {
 public:
-    explicit AccessibilityBridge (MainComponent& view);
+    explicit AccessibilityBridge (std::unique_ptr<ot::access::AccessibleView> view);
     ~AccessibilityBridge() override;
 
     // Loads the libraries and joins the bus; false when that is not possible.
     bool start();
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void follow();
+    void viewChanged() override;
+    void licenceTextChanged (const std::u32string& before, const std::u32string& after) override;
+    void licenceClicked() override;
 
     struct Followers;
-    MainComponent& view;
+    std::unique_ptr<ot::access::AccessibleView> view;
     std::unique_ptr<Followers> followers;
     bool running = false;
 
