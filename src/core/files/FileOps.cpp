@@ -518,7 +518,7 @@ namespace ot::fileops
         {
         };
 
-        // The cause names what failed, as the user is told it.
+        // The cause names what failed (the words the user reads), not a path.
         if (::statx (fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &st) != 0)
             failSystem (shownPath + ": cannot look at the folder", "statx", "cannot look at the folder");
 

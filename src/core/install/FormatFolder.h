@@ -111,10 +111,10 @@ namespace ot::install::detail
     void putInPlace (const LockedFolder& folder, int fromDir, const char* from);
 
     //==============================================================================
-    // The edge of the work on a format folder: a folder and a bundle name
-    // that can be worked on, or nothing is done; then work, whose failure
-    // becomes the Result, its cause going to cause when given. The only
-    // place where a step's or a recovery's failure stops.
+    // The edge of the work on a format folder (runStep, recover,
+    // emptyTrash): a folder and a bundle name that can be worked on, or
+    // nothing is done; then work, whose failure becomes the Result, its
+    // cause going to cause when given.
     template <typename Work>
     juce::Result atDestination (const juce::File& folder, const juce::String& bundleName, Work&& work,
                                 fs::Cause* cause = nullptr)

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 // The install transaction: a step's lock, its staging folder and the swap.
-// A step's failures go up as fileops::Failure to the step's edge (runStep,
-// recover, emptyTrash: atDestination), where they become the step's Result;
+// A step's failures go up as fileops::Failure to the step's edge
+// (atDestination in runStep), where they become the step's Result;
 // everything in between simply calls and goes on.
 namespace ot::install
 {
