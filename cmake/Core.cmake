@@ -19,15 +19,21 @@ set(OT_CORE_SETTINGS       # the shared settings file
     src/core/settings/SharedSettings.h
     src/core/settings/XmlGuard.cpp
     src/core/settings/XmlGuard.h)
-set(OT_CORE_INSTALL        # archives and the install transaction
+set(OT_CORE_INSTALL        # archives and the install transaction: its steps, unpack and recovery
+    src/core/install/FormatFolder.cpp
+    src/core/install/FormatFolder.h
     src/core/install/InPlaceStream.cpp
     src/core/install/InPlaceStream.h
     src/core/install/InstallEngine.cpp
     src/core/install/InstallEngine.h
     src/core/install/Reasons.cpp
     src/core/install/Reasons.h
+    src/core/install/Recovery.cpp
+    src/core/install/Recovery.h
     src/core/install/TrashCollector.cpp
     src/core/install/TrashCollector.h
+    src/core/install/Unpack.cpp
+    src/core/install/Unpack.h
     src/core/install/ZipDirectory.cpp
     src/core/install/ZipDirectory.h)
 set(OT_CORE_VIEWMODEL      # what the view shows, as data: tree, focus order, placement, text units

@@ -67,9 +67,11 @@ TEST_F (SettingsFile, TheWriteNeverReplacesAFileAndLeavesNothingElse)
     const auto folder = makeFolder ("Music/Orvane Tessik");
     const auto file = folder.getChildFile ("PluginManagerSettings.txt");
     const char first[] = "first", second[] = "second";
+    const auto createFile = [] (const juce::File& in, const char* name, const char* data, size_t size)
+    { return ot::fileops::attempt ([&] { ot::durable::createFile (in, name, data, size); }); };
 
-    ASSERT_TRUE (ot::durable::createFile (folder, "PluginManagerSettings.txt", first, 5).wasOk());
-    EXPECT_TRUE (ot::durable::createFile (folder, "PluginManagerSettings.txt", second, 6).failed());
+    ASSERT_TRUE (createFile (folder, "PluginManagerSettings.txt", first, 5).wasOk());
+    EXPECT_TRUE (createFile (folder, "PluginManagerSettings.txt", second, 6).failed());
     EXPECT_EQ (file.loadFileAsString(), "first");
     EXPECT_EQ (listing (folder), juce::StringArray ("PluginManagerSettings.txt 5"));
 
@@ -80,7 +82,7 @@ TEST_F (SettingsFile, TheWriteNeverReplacesAFileAndLeavesNothingElse)
     EXPECT_EQ (info.st_mode & 07777, 0644u & ~mask);
 
     // No folder: nothing is made.
-    EXPECT_TRUE (ot::durable::createFile (home.getChildFile ("missing"), "x.txt", first, 5).failed());
+    EXPECT_TRUE (createFile (home.getChildFile ("missing"), "x.txt", first, 5).failed());
     EXPECT_FALSE (home.getChildFile ("missing").exists());
 }
 

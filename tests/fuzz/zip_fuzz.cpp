@@ -3,6 +3,7 @@
 // each name that passes, then the framework's reader over the same bytes
 // read in place, each entry read (a bounded amount).
 #include "Check.h"
+#include "core/files/FileOps.h"
 #include "core/files/Utf8.h"
 #include "core/install/InPlaceStream.h"
 #include "core/install/ZipDirectory.h"
@@ -14,13 +15,23 @@ extern "C" int LLVMFuzzerTestOneInput (const juce::uint8* data, size_t size)
 {
     std::vector<ot::zip::DirectoryEntry> entries;
 
-    if (ot::zip::readCentralDirectory (data, size, entries).failed())
+    // A refused archive fails as a step's work does, and the user is told
+    // it is damaged; anything else that leaves the readers is a finding.
+    const auto refused = [] (auto&& work)
+    {
+        ot::fileops::Cause cause;
+        const auto failed = ot::fileops::attempt (work, &cause).failed();
+        OT_FUZZ_CHECK (! failed || cause.kind == ot::fileops::Cause::Kind::damaged);
+        return failed;
+    };
+
+    if (refused ([&] { entries = ot::zip::readCentralDirectory (data, size); }))
         return 0;
 
     for (const auto& e : entries)
         OT_FUZZ_CHECK (ot::utf8::isWholeText (e.name.toRawUTF8(), e.name.getNumBytesAsUTF8()));
 
-    if (ot::zip::checkEntries (entries, "Pellum.vst3").failed())
+    if (refused ([&] { ot::zip::checkEntries (entries, "Pellum.vst3"); }))
         return 0;
 
     for (const auto& e : entries)

@@ -118,17 +118,17 @@ fault trash-deletion-never-stops src/core/install/TrashCollector.cpp \
     ot_core_tests '^Transaction\.TheTrashCollectorStopsWhenAsked$'
 
 # The transaction's names: its own leftovers only, and one entry of the folder.
-fault leftover-name-by-length src/core/install/InstallEngine.cpp \
+fault leftover-name-by-length src/core/install/FormatFolder.cpp \
     'return name.size() == p.size() + 6 && name.compare (0, p.size(), p) == 0;' \
     'return name.size() == p.size() + 6;' \
     ot_core_tests '^Transaction\.OnlyThisBundlesOwnLeftoversAreTouched$'
 
-fault leftover-name-by-prefix src/core/install/InstallEngine.cpp \
+fault leftover-name-by-prefix src/core/install/FormatFolder.cpp \
     'return name.size() == p.size() + 6 && name.compare (0, p.size(), p) == 0;' \
     'return name.compare (0, p.size(), p) == 0;' \
     ot_core_tests '^Transaction\.OnlyThisBundlesOwnLeftoversAreTouched$'
 
-fault bundle-name-with-slash src/core/install/InstallEngine.cpp \
+fault bundle-name-with-slash src/core/install/FormatFolder.cpp \
     "name.isNotEmpty() && ! name.containsChar ('/') &&" \
     'name.isNotEmpty() &&' \
     ot_core_tests '^Transaction\.ABundleNameThatLeavesTheFolderIsRefused$'
@@ -231,6 +231,11 @@ fault zip-names-unchecked src/core/install/ZipDirectory.cpp \
     'if (false)' \
     ot_core_tests '^InstallEngine\.EntryNamesMustBeUtf8Text$'
 
+fault zip-refusal-not-damaged src/core/install/ZipDirectory.cpp \
+    'fileops::fail (message, fileops::Cause::of (fileops::Cause::Kind::damaged));' \
+    'fileops::fail (message);' \
+    ot_core_tests '^Reasons\.ADamagedArchive$'
+
 fault settings-value-unchecked src/core/settings/PathValue.cpp \
     '|| ! utf8::isWholeText (value.toRawUTF8(), value.getNumBytesAsUTF8()))' \
     ')' \
@@ -309,8 +314,8 @@ fault reason-read-only-as-any-error src/core/files/Cause.h \
     ot_core_tests '^Reasons\.'
 
 fault reason-lost-at-the-staging-edge src/core/install/InstallEngine.cpp \
-    'check (combine (outcome, finished), outcome.failed() ? workCause : finishCause);' \
-    'check (combine (outcome, finished));' \
+    'fail (outcome.getErrorMessage(), workCause);' \
+    'fail (outcome.getErrorMessage());' \
     ot_core_tests '^Reasons\.'
 
 # The desktop's text size and high contrast: the scale, the palette, the

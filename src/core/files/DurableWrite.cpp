@@ -13,8 +13,7 @@
 namespace ot::durable
 {
     using fileops::Descriptor;
-    using fileops::failure;
-    using juce::Result;
+    using fileops::failSystem;
 
     namespace
     {
@@ -28,7 +27,7 @@ namespace ot::durable
             return std::string (".") + name + tempInfix;
         }
 
-        Result writeAll (int fd, const void* data, size_t size, const juce::String& shownPath)
+        void writeAll (int fd, const void* data, size_t size, const juce::String& shownPath)
         {
             const auto* bytes = static_cast<const char*> (data);
 
@@ -43,14 +42,12 @@ namespace ot::durable
                 {
                     if (n == 0)
                         errno = EIO;
-                    return failure (shownPath);
+                    failSystem (shownPath, "write");
                 }
 
                 bytes += n;
                 size -= (size_t) n;
             }
-
-            return Result::ok();
         }
 
         // Names the unnamed file fd in dir. /proc's link works for every
@@ -119,7 +116,7 @@ namespace ot::durable
             return errno == ENOENT && ::renameat (dir, temp, dir, name) == 0;
         }
 
-        Result createNamed (int dir, const char* name, const void* data, size_t size, const juce::String& shownPath)
+        void createNamed (int dir, const char* name, const void* data, size_t size, const juce::String& shownPath)
         {
             const auto prefix = temporaryPrefix (name);
             const juce::String alphabet ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
@@ -136,37 +133,41 @@ namespace ot::durable
                 fd.reset (::openat (dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode));
 
                 if (! fd.isOpen() && errno != EEXIST)
-                    return failure (shownPath);
+                    failSystem (shownPath, "open");
             }
 
             if (! fd.isOpen())
-                return failure (shownPath);
+                failSystem (shownPath, "open");
 
-            auto result = writeAll (fd.get(), data, size, shownPath);
+            try
+            {
+                writeAll (fd.get(), data, size, shownPath);
 
-            if (result.wasOk() && ::fsync (fd.get()) != 0)
-                result = failure (shownPath);
+                if (::fsync (fd.get()) != 0)
+                    failSystem (shownPath, "fsync");
 
-            if (result.wasOk() && ! fd.close())
-                result = failure (shownPath);
+                if (! fd.close())
+                    failSystem (shownPath, "close");
 
-            if (result.wasOk() && ! publish (dir, temp.c_str(), name))
-                result = failure (shownPath);
-
-            if (result.failed())
+                if (! publish (dir, temp.c_str(), name))
+                    failSystem (shownPath, "rename");
+            }
+            catch (const fileops::Failure&)
+            {
+                // Undone: the temporary name goes again, and the failure goes on.
                 ::unlinkat (dir, temp.c_str(), 0);
-
-            return result;
+                throw;
+            }
         }
     } // namespace
 
-    Result createFile (const juce::File& folder, const char* name, const void* data, size_t size)
+    void createFile (const juce::File& folder, const char* name, const void* data, size_t size)
     {
         const auto shownPath = folder.getChildFile (name).getFullPathName();
         Descriptor dir (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
         if (! dir.isOpen())
-            return failure (folder.getFullPathName());
+            failSystem (folder.getFullPathName(), "open");
 
         Descriptor fd (::openat (dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, fileMode));
 
@@ -174,26 +175,25 @@ namespace ot::durable
         {
             // Unnamed until it is complete and on disk: a kill before the
             // link leaves nothing, one after it leaves the whole file.
-            if (auto written = writeAll (fd.get(), data, size, shownPath); written.failed())
-                return written;
+            writeAll (fd.get(), data, size, shownPath);
 
             if (::fsync (fd.get()) != 0)
-                return failure (shownPath);
+                failSystem (shownPath, "fsync");
 
             if (! linkUnnamed (fd.get(), dir.get(), name))
-                return failure (shownPath);
+                failSystem (shownPath, "link");
         }
         else if (! refusesUnnamedFiles (errno))
         {
-            return failure (shownPath);
+            failSystem (shownPath, "open");
         }
-        else if (auto created = createNamed (dir.get(), name, data, size, shownPath); created.failed())
+        else
         {
-            return created;
+            createNamed (dir.get(), name, data, size, shownPath);
         }
 
         // The new entry itself survives a power cut only once the folder is synced.
-        return fileops::attempt ([&] { fileops::sync (dir.get(), folder.getFullPathName()); });
+        fileops::sync (dir.get(), folder.getFullPathName());
     }
 
     bool isTemporaryName (const std::string& entry, const char* name)
@@ -220,6 +220,8 @@ namespace ot::durable
         if (! dir.isOpen())
             return 0;
 
+        // Best effort: a folder that cannot be listed keeps what it holds
+        // until the next time.
         const auto entries = fileops::valueOr (std::vector<std::string> {}, [&]
                                                { return fileops::listFolder (dir.get(), folder.getFullPathName()); });
 

@@ -59,12 +59,6 @@ namespace ot::fileops
         fail (failure (what).getErrorMessage(), Cause::ofError (error, call, path.isNotEmpty() ? path : what));
     }
 
-    void check (const Result& r, const Cause& cause)
-    {
-        if (r.failed())
-            fail (r.getErrorMessage(), cause);
-    }
-
     //==============================================================================
     Descriptor::~Descriptor()
     {
@@ -464,7 +458,7 @@ namespace ot::fileops
         }
     }
 
-    std::string makeUniqueFolder (int dir, const juce::String& prefix)
+    std::string makeUniqueFolder (int dir, const juce::String& prefix, const juce::String& shownPath)
     {
         static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         juce::Random random;
@@ -480,10 +474,11 @@ namespace ot::fileops
                 return name;
 
             if (errno != EEXIST)
-                failSystem ("cannot create a folder " + prefix + "XXXXXX", "mkdir", prefix + "XXXXXX");
+                failSystem ("cannot write in " + shownPath + ": cannot create a folder " + prefix + "XXXXXX", "mkdir",
+                            prefix + "XXXXXX");
         }
 
-        fail ("cannot find a free name for " + prefix + "XXXXXX");
+        fail ("cannot write in " + shownPath + ": cannot find a free name for " + prefix + "XXXXXX");
     }
 
     //==============================================================================
@@ -517,14 +512,15 @@ namespace ot::fileops
     }
 
     //==============================================================================
-    Mount mountOf (int fd)
+    Mount mountOf (int fd, const juce::String& shownPath)
     {
         struct statx st
         {
         };
 
+        // The cause names what failed (the words the user reads), not a path.
         if (::statx (fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_MNT_ID, &st) != 0)
-            failSystem ("cannot look at the folder", "statx");
+            failSystem (shownPath + ": cannot look at the folder", "statx", "cannot look at the folder");
 
         Mount mount;
         mount.device = makedev (st.stx_dev_major, st.stx_dev_minor);

@@ -18,7 +18,9 @@
 // A call returns what it found, made or opened; a failure is thrown as a
 // Failure and goes up to the edge of the work it ends (an install step, a
 // recovery), where attempt makes it that work's Result. Nothing is thrown
-// past such an edge.
+// past such an edge. On the way up, a failure is caught only where it is
+// given up on purpose (best-effort cleanup, valueOr) or held while the work
+// is undone, and the place says why.
 namespace ot::fileops
 {
     juce::String systemError (int error);
@@ -40,10 +42,6 @@ namespace ot::fileops
 
     // The same failure as a Result, for code that returns one.
     juce::Result failure (const juce::String& what);
-
-    // A Result made elsewhere (the archive's reader, a finished part of the
-    // work) joins the failure path, with the cause given.
-    void check (const juce::Result& r, const Cause& cause = {});
 
     // The edge: work's failure becomes the Result, and its cause goes to
     // cause when asked for.
@@ -76,20 +74,6 @@ namespace ot::fileops
         catch (const Failure&)
         {
             return otherwise;
-        }
-    }
-
-    // What work returns; its failure is told after context.
-    template <typename Work>
-    auto within (const juce::String& context, Work&& work) -> decltype (work())
-    {
-        try
-        {
-            return work();
-        }
-        catch (const Failure& f)
-        {
-            fail (context + f.message, f.cause);
         }
     }
 
@@ -181,7 +165,7 @@ namespace ot::fileops
 
     // A new folder named prefix + six random characters inside dir, like
     // mkdtemp but relative to an open folder.
-    std::string makeUniqueFolder (int dir, const juce::String& prefix);
+    std::string makeUniqueFolder (int dir, const juce::String& prefix, const juce::String& shownPath);
 
     //==============================================================================
     // renameat2 with RENAME_EXCHANGE or RENAME_NOREPLACE, and the plain
@@ -215,7 +199,7 @@ namespace ot::fileops
         dev_t device = 0;
     };
 
-    Mount mountOf (int fd);
+    Mount mountOf (int fd, const juce::String& shownPath);
 
     // Before anything is removed: every entry below name (and name itself)
     // lies on the given mount and is no mount point, carries no immutable or

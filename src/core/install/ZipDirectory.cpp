@@ -1,5 +1,6 @@
 #include "ZipDirectory.h"
 
+#include "core/files/FileOps.h"
 #include "core/files/Utf8.h"
 
 #include <set>
@@ -16,15 +17,21 @@ namespace ot::zip
         {
             return juce::ByteOrder::littleEndianInt (p);
         }
+
+        // The archive breaks its own rules: the user's copy is damaged.
+        [[noreturn]] void damaged (const juce::String& message)
+        {
+            fileops::fail (message, fileops::Cause::of (fileops::Cause::Kind::damaged));
+        }
     } // namespace
 
-    juce::Result readCentralDirectory (const void* archive, size_t size, std::vector<DirectoryEntry>& entries)
+    std::vector<DirectoryEntry> readCentralDirectory (const void* archive, size_t size)
     {
         const auto* data = static_cast<const juce::uint8*> (archive);
         constexpr size_t endRecordSize = 22;
 
         if (data == nullptr || size < endRecordSize)
-            return juce::Result::fail ("no zip directory");
+            damaged ("no zip directory");
 
         // The end record sits in the last 64 KB plus its own size (the comment
         // is at most 65535 bytes).
@@ -33,9 +40,10 @@ namespace ot::zip
 
         while (readInt (data + end) != 0x06054b50)
             if (end-- == lowest)
-                return juce::Result::fail ("no zip directory");
+                damaged ("no zip directory");
 
         const int count = readShort (data + end + 10);
+        std::vector<DirectoryEntry> entries;
         size_t pos = readInt (data + end + 16);
 
         // Same allowance as JUCE's reader: some writers store the offset just
@@ -46,19 +54,19 @@ namespace ot::zip
         for (int i = 0; i < count; ++i)
         {
             if (pos + 46 > size || readInt (data + pos) != 0x02014b50)
-                return juce::Result::fail ("zip directory is damaged");
+                damaged ("zip directory is damaged");
 
             const auto* h = data + pos;
             const size_t nameLength = readShort (h + 28);
 
             if (pos + 46 + nameLength > size)
-                return juce::Result::fail ("zip directory is damaged");
+                damaged ("zip directory is damaged");
 
             // A name is made a string only as the exact text it is: other
             // bytes would be decoded into another name, and the string's
             // searches read past a sequence cut short.
             if (! utf8::isWholeText (h + 46, nameLength))
-                return juce::Result::fail ("zip entry name is not UTF-8 text");
+                damaged ("zip entry name is not UTF-8 text");
 
             DirectoryEntry e;
             e.flags = readShort (h + 8);
@@ -72,13 +80,13 @@ namespace ot::zip
             pos += 46 + nameLength + readShort (h + 30) + readShort (h + 32);
         }
 
-        return juce::Result::ok();
+        return entries;
     }
 
-    juce::Result checkEntries (const std::vector<DirectoryEntry>& entries, const juce::String& bundleName)
+    void checkEntries (const std::vector<DirectoryEntry>& entries, const juce::String& bundleName)
     {
         if (entries.empty())
-            return juce::Result::fail ("the archive holds no bundle");
+            damaged ("the archive holds no bundle");
 
         std::set<juce::String> seen;
 
@@ -92,21 +100,19 @@ namespace ot::zip
 
             if (path.startsWithChar ('/') || parts.isEmpty() || parts.contains ("") || parts.contains (".")
                 || parts.contains (".."))
-                return juce::Result::fail ("entry \"" + e.name + "\" does not name a path inside the bundle");
+                damaged ("entry \"" + e.name + "\" does not name a path inside the bundle");
 
             if (parts[0] != bundleName)
-                return juce::Result::fail ("entry \"" + e.name + "\" is not part of " + bundleName);
+                damaged ("entry \"" + e.name + "\" is not part of " + bundleName);
 
             if (e.isLink)
-                return juce::Result::fail ("entry \"" + e.name + "\" is a symbolic link");
+                damaged ("entry \"" + e.name + "\" is a symbolic link");
 
             if ((e.flags & 1) != 0 || (e.method != 0 && e.method != 8))
-                return juce::Result::fail ("entry \"" + e.name + "\" is encrypted or uses an unknown compression");
+                damaged ("entry \"" + e.name + "\" is encrypted or uses an unknown compression");
 
             if (! seen.insert (parts.joinIntoString ("/")).second)
-                return juce::Result::fail ("entry \"" + e.name + "\" appears twice");
+                damaged ("entry \"" + e.name + "\" appears twice");
         }
-
-        return juce::Result::ok();
     }
 } // namespace ot::zip

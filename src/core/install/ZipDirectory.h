@@ -5,7 +5,9 @@
 #include <vector>
 
 // Reading a zip archive's central directory, and the rules an archive must
-// keep before anything of it is written to disk.
+// keep before anything of it is written to disk. Both fail as the file
+// operations do: a fileops::Failure whose cause says the archive is
+// damaged.
 namespace ot::zip
 {
     //==============================================================================
@@ -23,10 +25,10 @@ namespace ot::zip
 
     // Reads the whole central directory of the archive in memory. Fails on
     // a name that is not strict UTF-8 or holds a NUL.
-    juce::Result readCentralDirectory (const void* archive, size_t size, std::vector<DirectoryEntry>& entries);
+    std::vector<DirectoryEntry> readCentralDirectory (const void* archive, size_t size);
 
     // Every entry must lie inside the bundle: the bundle name as its first
     // path element, no absolute paths, no "." or ".." elements, no links, only
     // the stored and deflated methods, no encryption, no entry twice.
-    juce::Result checkEntries (const std::vector<DirectoryEntry>& entries, const juce::String& bundleName);
+    void checkEntries (const std::vector<DirectoryEntry>& entries, const juce::String& bundleName);
 } // namespace ot::zip

@@ -210,6 +210,9 @@ namespace ot::settings
                 folders[i] = found[i];
 
                 // Start-up only names the folder; an install makes it durable.
+                // One that cannot be made now is given up on here, without
+                // keeping the others from being made: the install fails on it
+                // and says why.
                 (void) fileops::attempt ([&] { fileops::makeFolders (found[i], false); });
             }
         }
@@ -218,10 +221,6 @@ namespace ot::settings
         {
             juce::MemoryOutputStream bytes;
             createDocument (folders)->writeTo (bytes, juce::XmlElement::TextFormat());
-
-            // Fails quietly, leaving nothing, when the settings folder does not
-            // exist (it is never created here, so a machine without the maker's
-            // folder keeps the defaults) or cannot be written.
             durable::createFile (file.getParentDirectory(), fileName, bytes.getData(), bytes.getDataSize());
         }
 
@@ -271,7 +270,11 @@ namespace ot::settings
         if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0)
             read (file, folders);
         else if (errno == ENOENT)
-            write (file, folders);
+            // The edge of the write: it fails quietly, leaving nothing, when
+            // the settings folder does not exist (it is never created here,
+            // so a machine without the maker's folder keeps the defaults) or
+            // cannot be written.
+            (void) fileops::attempt ([&] { write (file, folders); });
     }
 
     Folders foldersInDocument (const void* data, size_t size)
