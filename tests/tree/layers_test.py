@@ -31,7 +31,7 @@ allowed = {
     "run": {"core/files", "core/formats", "core/install"},
 }
 core = {k for k in allowed if k.startswith("core/")}
-allowed["view"] = core | {"run"}
+allowed["view"] = core | {"run", "platform"}
 allowed["platform"] = core | {"run"}
 allowed["platform/x11"] = core | {"run", "platform"}
 allowed["platform/access"] = core | {"run", "view", "platform", "platform/x11"}
