@@ -57,7 +57,9 @@ set(OT_CORE_DESKTOP        # links handed to the desktop's opener, the desktop's
     src/core/desktop/LinkOpener.h
     src/core/desktop/XSettings.cpp
     src/core/desktop/XSettings.h)
-set(OT_RUN                 # one run of steps, on a worker thread, with progress
+set(OT_RUN                 # install work: the start-up's recovery, runs of steps on a worker thread, the trash
+    src/run/InstallWork.cpp
+    src/run/InstallWork.h
     src/run/RunController.cpp
     src/run/RunController.h)
 

@@ -24,9 +24,10 @@ set(OT_VIEW                # what is drawn and clicked: the view, its panels, co
     src/view/ScreenReaderView.h
     src/view/WordCaretKeys.cpp
     src/view/WordCaretKeys.h)
-set(OT_PLATFORM            # libraries opened at run time
+set(OT_PLATFORM            # libraries opened at run time, calls posted to the message loop
     src/platform/LateLibrary.cpp
     src/platform/LateLibrary.h
+    src/platform/PostedCall.h
     src/platform/SettingsPortal.cpp
     src/platform/SettingsPortal.h)
 set(OT_PLATFORM_X11        # the only files that speak Xlib, all through X11Connection
@@ -63,7 +64,10 @@ set(OT_PLATFORM_ACCESS_ATK # its rooms, built with the ATK headers only (cmake/A
     src/platform/access/KeySnoop.cpp)
 set(OT_APP                 # the window and the application
     src/app/MainWindow.cpp
-    src/app/MainWindow.h)
+    src/app/MainWindow.h
+    src/app/MainWindowDesktopLook.cpp
+    src/app/MainWindowPlacement.cpp
+    src/app/MainWindowStartUp.cpp)
 
 add_library(ot_installer_lib STATIC ${OT_VIEW} ${OT_PLATFORM} ${OT_PLATFORM_X11} ${OT_PLATFORM_ACCESS} ${OT_APP})
 target_link_libraries(ot_installer_lib PUBLIC ot_core ot_juce ot_resources)

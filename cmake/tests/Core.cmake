@@ -7,6 +7,7 @@ add_executable(ot_core_tests
     tests/core/EngineTestSupport.h
     tests/core/InPlaceStreamTests.cpp
     tests/core/InstallEngineTests.cpp
+    tests/core/InstallWorkTests.cpp
     tests/core/KeyTextTests.cpp
     tests/core/PlacementTests.cpp
     tests/core/ReasonTests.cpp

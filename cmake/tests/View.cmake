@@ -12,6 +12,7 @@ add_executable(ot_view_tests
     tests/view/OnScreen.h
     tests/view/PanelTests.cpp
     tests/view/ReasonWidthTests.cpp
+    tests/view/SizeHintsTests.cpp
     tests/view/SquareViewTests.cpp
     tests/view/StartupTests.cpp
     tests/view/TestMain.cpp

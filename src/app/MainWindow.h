@@ -9,6 +9,9 @@
 #include <future>
 
 // The one top-level window: native title bar, square, resizable from a corner.
+// Its files: MainWindow.cpp (made, closed, the keyboard), MainWindowPlacement
+// (placement, squaring, size hints), MainWindowDesktopLook (text size and
+// contrast) and MainWindowStartUp (the work after the first frame).
 class MainWindow final : public juce::DocumentWindow, private juce::ChangeListener
 {
 public:
@@ -39,13 +42,12 @@ private:
     // A page opening reads the desktop again.
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     // The work that waits for the first frame: the view's, the
-    // accessibility bridge and the icon.
+    // accessibility bridge and the icon. Posted once, where the first frame
+    // is forced.
     void startUp();
     void squareUp();
     void takeOverSizeHints();
     bool isHeldByWindowManager() const;
-
-    bool startedUp = false;
 
     // The desktop's text scale the window was sized for, and whether a page
     // was open at the view's last change.

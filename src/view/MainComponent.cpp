@@ -9,6 +9,7 @@
 #include "core/desktop/LinkOpener.h"
 #include "core/formats/Product.h"
 #include "core/settings/SharedSettings.h"
+#include "platform/PostedCall.h"
 
 #include <cstdio>
 #include <memory>
@@ -45,6 +46,7 @@ MainComponent::MainComponent()
                   { [this] { return getFocusableControls(); }, [this] { return preferredFocus(); },
                     [this] { return closePanelByKey(); },
                     [this] { focusOfChildComponentChanged (focusChangedDirectly); }, [this] { return running; } })
+    , work (ot::embedded::step)
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
@@ -79,12 +81,8 @@ MainComponent::MainComponent()
     ot::settings::resolve (settingsFolder, formatFolders);
 
     // What a killed or cut-off install left behind is resolved before the rows
-    // show what is installed: a bundle put back, the rest moved into the trash
-    // (renames only), which is deleted once the window shows. A folder it
-    // cannot mend now is mended by the next step there, which reports the
-    // outcome.
-    for (size_t i = 0; i < formatFolders.size(); ++i)
-        ot::install::recover (formatFolders[i], ot::formats::bundleName (i));
+    // show what is installed; its trash is deleted once the window shows.
+    work.recover (formatFolders);
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
         extraButtons[i] = ot::drawn::makeHitArea (*this, *this, extra_names[(int) i]);
@@ -117,7 +115,7 @@ MainComponent::~MainComponent()
     // view. Stop listening first, and let no control take the focus over.
     focusable = false;
     giveAwayKeyboardFocus();
-    runner.cancel();
+    work.cancel();
     stopTimer();
 
     for (auto* button : { extraButtons[0].get(), extraButtons[1].get(), extraButtons[2].get(), extraButtons[3].get(),
@@ -278,20 +276,14 @@ void MainComponent::buttonClicked (juce::Button* button)
 void MainComponent::runSelected()
 {
     dropFailureHint();
-    std::vector<ot::install::Step> steps;
-    runFormats.clear();
+    std::vector<size_t> formats;
 
     for (size_t i = 0; i < selectedFlags.size(); ++i)
-    {
         if (selectedFlags[i])
-        {
-            steps.push_back (ot::embedded::step (i, formatFolders[i]));
-            runFormats.push_back (i);
-        }
-    }
+            formats.push_back (i);
 
-    if (steps.empty())
-        return finishRun ({}, {});
+    if (formats.empty())
+        return finishRun ({});
 
     // The steps go to a worker, so that the window keeps drawing and
     // answering; the card follows from the message thread.
@@ -302,53 +294,30 @@ void MainComponent::runSelected()
     repaint();
     sendChangeMessage();
 
-    // Each failed step is told on stderr as it ends, from the worker, so
-    // that a run cut off by closing the window still says so.
     const auto mode = runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install;
-    auto failures = std::make_shared<std::vector<ot::install::StepFailure>>();
-    const auto failed = [failures, mode, formats = runFormats, folders = formatFolders,
-                         program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName()] (
-                            size_t step, const juce::Result& result, const ot::install::Cause& cause)
-    {
-        const auto format = formats[step];
-        failures->push_back ({ format_names[(int) format], folders[format], ot::formats::bundleName (format), cause,
-                               result.getErrorMessage() });
-        std::fprintf (stderr, "%s\n", ot::install::technicalLine (program, failures->back(), mode).toRawUTF8());
-        std::fflush (stderr);
-    };
+    const auto finished = [safe = juce::Component::SafePointer<MainComponent> (this)] (ot::run::RunOutcome outcome)
+    { ot::platform::post (safe, [outcome = std::move (outcome)] (MainComponent& view) { view.finishRun (outcome); }); };
 
-    const auto finished = [safe = juce::Component::SafePointer<MainComponent> (this), failures] (auto results)
-    {
-        juce::MessageManager::callAsync (
-            [safe, results, failures]
-            {
-                if (safe != nullptr)
-                    safe->finishRun (results, *failures);
-            });
-    };
-
-    if (! runner.start (std::move (steps), mode, { {}, {}, finished, failed }))
-        finishRun ({}, {});
+    if (! work.start (formats, mode, finished))
+        finishRun ({ mode, formats, {}, {} });
 }
 
-void MainComponent::finishRun (const std::vector<juce::Result>& results,
-                               const std::vector<ot::install::StepFailure>& failures)
+void MainComponent::finishRun (const ot::run::RunOutcome& outcome)
 {
     stopTimer();
     running = false;
 
-    for (const auto format : runFormats)
+    for (const auto format : outcome.formats)
         selectedFlags[format] = false;
 
-    const auto mode = runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install;
-    const auto succeeded = ot::install::allSucceeded (results);
+    const auto succeeded = ot::install::allSucceeded (outcome.results);
     const auto home = ot::paths::homeFolder().getFullPathName();
     juce::StringArray reasons;
 
-    for (const auto& failure : failures)
-        reasons.add (ot::install::reasonFor (failure, mode, home));
+    for (const auto& failure : outcome.failures)
+        reasons.add (ot::install::reasonFor (failure, outcome.mode, home));
 
-    if (runFormats.empty())
+    if (outcome.formats.empty())
     {
         reasons.add (ot::install::nothingSelected);
         const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName();
@@ -358,10 +327,10 @@ void MainComponent::finishRun (const std::vector<juce::Result>& results,
 
     juce::StringArray done;
 
-    for (const auto format : runFormats)
+    for (const auto format : outcome.formats)
         done.add (format_names[(int) format]);
 
-    cardDetails = succeeded ? ot::install::doneLine (mode, done) : ot::install::reasonSentences (reasons);
+    cardDetails = succeeded ? ot::install::doneLine (outcome.mode, done) : ot::install::reasonSentences (reasons);
     versionLabel->setText (pointerHint, juce::dontSendNotification);
 
     if (! succeeded && ! reasons.isEmpty())
@@ -385,14 +354,12 @@ void MainComponent::timerCallback()
     if (juce::Time::getMillisecondCounter() - runStartedAt < 500)
         return;
 
-    const auto progress = runner.getProgress();
+    const auto progress = work.getProgress();
 
-    if (progress.step >= runFormats.size())
+    if (! progress.has_value())
         return;
 
-    const auto text =
-        ot::run::describe (progress, runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install,
-                           format_names[(int) runFormats[progress.step]]);
+    const auto text = ot::run::describe (*progress);
 
     if (text != versionLabel->getText())
     {
@@ -432,19 +399,7 @@ void MainComponent::startUp()
 void MainComponent::collectTrashLater()
 {
     // Posted, so that the frame or the card being drawn now comes first.
-    juce::MessageManager::callAsync (
-        [safe = juce::Component::SafePointer<MainComponent> (this)]
-        {
-            if (safe == nullptr)
-                return;
-
-            ot::install::TrashCollector::Folders folders;
-
-            for (size_t i = 0; i < safe->formatFolders.size(); ++i)
-                folders.emplace_back (safe->formatFolders[i], ot::formats::bundleName (i));
-
-            safe->trashCollector.collect (std::move (folders));
-        });
+    ot::platform::post (this, [] (MainComponent& view) { view.work.collectTrash(); });
 }
 
 void MainComponent::openEulaPanel()

@@ -5,11 +5,10 @@
 #include "core/viewmodel/AccessibleTree.h"
 #include "core/formats/Formats.h"
 #include "core/install/Reasons.h"
-#include "core/install/TrashCollector.h"
 #include "panel_eula.h"
 #include "panel_success.h"
 #include "panel_support.h"
-#include "run/RunController.h"
+#include "run/InstallWork.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -55,7 +54,7 @@ public:
     // thread, and the controls ignore clicks and keys meanwhile.
     bool isRunning() const noexcept { return running; }
     // Asks a run under way to stop at its next archive entry.
-    void cancelRun() noexcept { runner.cancel(); }
+    void cancelRun() noexcept { work.cancel(); }
 
     void childrenChanged() override;
     void focusOfChildComponentChanged (FocusChangeType) override;
@@ -104,7 +103,7 @@ public:
 
 private:
     void runSelected();
-    void finishRun (const std::vector<juce::Result>& results, const std::vector<ot::install::StepFailure>& failures);
+    void finishRun (const ot::run::RunOutcome&);
     void reportRunResult (bool succeeded);
     void timerCallback() override;
     void showHint (const juce::String& text);
@@ -158,10 +157,9 @@ private:
     std::array<bool, ot::formats::count> selectedFlags {};
     ot::formats::Folders formatFolders;
 
-    // The run under way: its formats and mode, when it began, and what the
-    // pointer's hint would say meanwhile.
+    // Whether a run is under way, the mode INSTALL is drawn in meanwhile,
+    // when it began, and what the pointer's hint would say meanwhile.
     bool running = false;
-    std::vector<size_t> runFormats;
     bool runUninstalls = false;
     juce::uint32 runStartedAt = 0;
     juce::String pointerHint;
@@ -180,11 +178,10 @@ private:
     juce::uint32 lastRunAt = 0;
     KeyboardNavigation navigation;
 
-    // Stops a run at its next archive entry and waits for it.
-    ot::run::RunController runner;
-
-    // Last, so that it stops first, between two leftovers.
-    ot::install::TrashCollector trashCollector;
+    // The install work: the start-up's recovery, the runs and the trash.
+    // Last, so that it goes first: its trash stops between two leftovers,
+    // then it stops a run at its next archive entry and waits for it.
+    ot::run::InstallWork work;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -28,8 +28,8 @@ fault plain-rename-for-exchange src/core/files/FileOps.cpp \
     $'if (how == Swap::exchange)\n            return Renamed::flagsRefused;\n        const auto flags = (unsigned) RENAME_NOREPLACE;' \
     ot_engine_tool '^transaction\.kill_sweep$'
 
-fault dropped-start-up-recovery src/view/MainComponent.cpp \
-    'ot::install::recover (formatFolders[i], ot::formats::bundleName (i));' \
+fault dropped-start-up-recovery src/run/InstallWork.cpp \
+    'install::recover (folders[i], formats::bundleName (i));' \
     'continue;' \
     ot_view_tests '^Startup\.ResolvesWhatAnInterruptedInstallLeft$'
 
@@ -293,13 +293,13 @@ fault tab-moves-during-run src/view/KeyboardNavigation.cpp \
 
 # A failed run says why: on stderr, naming the right format, and on the
 # hint line until the pointer enters another control.
-fault reason-dropped-from-stderr src/view/MainComponent.cpp \
-    'std::fprintf (stderr, "%s\n", ot::install::technicalLine (program, failures->back(), mode).toRawUTF8());' \
+fault reason-dropped-from-stderr src/run/InstallWork.cpp \
+    'std::fprintf (stderr, "%s\n", install::technicalLine (program, failures->back(), mode).toRawUTF8());' \
     '(void) program;' \
     "ot_installer ot_install_tool" '^e2e\.reasons\.file_in_way$'
 
-fault reason-names-the-step-not-the-format src/view/MainComponent.cpp \
-    'const auto format = formats[step];' \
+fault reason-names-the-step-not-the-format src/run/InstallWork.cpp \
+    'const auto format = selected[step];' \
     'const auto format = step;' \
     "ot_installer ot_install_tool" '^e2e\.reasons\.file_in_way$'
 
@@ -320,7 +320,7 @@ fault reason-lost-at-the-staging-edge src/core/install/InstallEngine.cpp \
 
 # The desktop's text size and high contrast: the scale, the palette, the
 # licence body, and the XSETTINGS parser's length checks.
-fault desktop-dpi-ignored src/app/MainWindow.cpp \
+fault desktop-dpi-ignored src/app/MainWindowPlacement.cpp \
     'const auto side = ot::desktop::scaledSide (getWidth(), textScale);' \
     'const auto side = getWidth();' \
     ot_installer '^window\.desktop_look\.scale$'
@@ -398,3 +398,10 @@ fault framework-word-steps src/view/panel_eula.cpp \
     'eulaEditor->addKeyListener (&wordKeys);' \
     '(void) wordKeys;' \
     "ot_installer ot_install_tool" '^e2e\.access\.words$'
+
+# The size hints put back after the framework's own write of them (before a
+# frame into a new back buffer), known without asking the server.
+fault framework-size-hints-write-unseen src/platform/x11/X11Connection.cpp \
+    $'self->ownSizeHints.erase (std::remove (self->ownSizeHints.begin(), self->ownSizeHints.end(), window),\n                                  self->ownSizeHints.end());' \
+    '(void) window;' \
+    "ot_view_tests ot_installer" '^SizeHints\.|^window\.maximise$'

@@ -6,6 +6,7 @@
 // may change or drop it, and then only this file needs to follow.
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +32,9 @@ namespace ot::x11
         // reader goes back in place while its table is still there.
         if (frameworkNextEvent != nullptr && xlib().xNextEvent == readEvent)
             xlib().xNextEvent = frameworkNextEvent;
+
+        if (frameworkSetSizeHints != nullptr && xlib().xSetWMNormalHints == otherSizeHintsWriter)
+            xlib().xSetWMNormalHints = frameworkSetSizeHints;
 
         clearSingletonInstance();
     }
@@ -207,6 +211,34 @@ namespace ot::x11
         pingAtom = atom ("_NET_WM_PING");
         frameworkNextEvent = xlib().xNextEvent;
         xlib().xNextEvent = readEvent;
+    }
+
+    void X11Connection::setOwnSizeHints (::Window window, XSizeHints& hints)
+    {
+        if (frameworkSetSizeHints == nullptr)
+        {
+            frameworkSetSizeHints = xlib().xSetWMNormalHints;
+            xlib().xSetWMNormalHints = otherSizeHintsWriter;
+        }
+
+        frameworkSetSizeHints (xDisplay, window, &hints);
+
+        if (std::find (ownSizeHints.begin(), ownSizeHints.end(), window) == ownSizeHints.end())
+            ownSizeHints.push_back (window);
+    }
+
+    bool X11Connection::sizeHintsRewritten (::Window window) const
+    {
+        return std::find (ownSizeHints.begin(), ownSizeHints.end(), window) == ownSizeHints.end();
+    }
+
+    // Every write of size hints but setOwnSizeHints' passes through here.
+    void X11Connection::otherSizeHintsWriter (::Display* display, ::Window window, XSizeHints* hints)
+    {
+        auto* self = getInstanceWithoutCreating();
+        self->frameworkSetSizeHints (display, window, hints);
+        self->ownSizeHints.erase (std::remove (self->ownSizeHints.begin(), self->ownSizeHints.end(), window),
+                                  self->ownSizeHints.end());
     }
 
     // The framework's own answer to a ping goes to the root window with an

@@ -10,8 +10,8 @@ namespace ot::x11
     // This program's one way to the X server: the framework's own connection
     // (its display, its lock and its table of Xlib functions), with the
     // property, atom and client-message calls the desktop helpers make, and
-    // the one hook into the framework's event reading. Only files built
-    // with the X headers include this.
+    // the hooks into the framework's event reading and its writes of a
+    // window's size hints. Only files built with the X headers include this.
     //
     // There is one, like the framework's display; it goes at shutdown,
     // before the framework's display does.
@@ -94,6 +94,15 @@ namespace ot::x11
         using KeyFilter = bool (*) (const XKeyEvent&);
         void filterKeys (KeyFilter);
 
+        // Writes a window's size hints (WM_NORMAL_HINTS) as this program's
+        // own. From the first call on, every other write of them (the
+        // framework's, in its setBounds) is noted, so that
+        // sizeHintsRewritten tells it without asking the server.
+        void setOwnSizeHints (::Window, XSizeHints&);
+        // True when something other than setOwnSizeHints has written the
+        // window's size hints since it last did, or it never has.
+        bool sizeHintsRewritten (::Window) const;
+
         JUCE_DECLARE_SINGLETON (X11Connection, false)
 
     private:
@@ -106,6 +115,7 @@ namespace ot::x11
         static int readEvent (::Display*, XEvent*);
         bool isPingOfAnswered (const XEvent&) const;
         void hookReader();
+        static void otherSizeHintsWriter (::Display*, ::Window, XSizeHints*);
 
         ::Display* const xDisplay;
 
@@ -114,6 +124,11 @@ namespace ot::x11
         Atom protocolsAtom = None, pingAtom = None;
         ::Window pingedWindow = None;
         KeyFilter keyFilter = nullptr;
+
+        // The size hints' hook: the framework's own writer, and the windows
+        // whose hints are ours as last written.
+        decltype (juce::X11Symbols::xSetWMNormalHints) frameworkSetSizeHints = nullptr;
+        std::vector<::Window> ownSizeHints;
 
         JUCE_DECLARE_NON_COPYABLE (X11Connection)
     };

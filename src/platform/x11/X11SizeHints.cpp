@@ -57,7 +57,7 @@ namespace ot::x11
     void writeSizeHints (juce::ComponentPeer& peer, const SquareSizeHints& square)
     {
         X11Connection::use (
-            [&] (const X11Connection& x)
+            [&] (X11Connection& x)
             {
                 auto* hints = x.xlib().xAllocSizeHints();
 
@@ -73,9 +73,16 @@ namespace ot::x11
                 hints->max_width = hints->max_height = square.maxSide;
                 hints->min_aspect.x = hints->min_aspect.y = 1;
                 hints->max_aspect.x = hints->max_aspect.y = 1;
-                x.xlib().xSetWMNormalHints (x.display(), (::Window) peer.getNativeHandle(), hints);
+                x.setOwnSizeHints ((::Window) peer.getNativeHandle(), *hints);
                 x.xlib().xFree (hints);
             });
+    }
+
+    bool sizeHintsRewritten (juce::ComponentPeer& peer)
+    {
+        return X11Connection::use ([&peer] (const X11Connection& x)
+                                   { return x.sizeHintsRewritten ((::Window) peer.getNativeHandle()); },
+                                   false);
     }
 
     bool squareSizeHintsInPlace (juce::ComponentPeer& peer, int minSide, int maxSide)

@@ -17,6 +17,11 @@ namespace ot::x11
 
     void writeSizeHints (juce::ComponentPeer&, const SquareSizeHints&);
 
+    // True when something else (the framework, in its setBounds) has written
+    // the window's size hints since writeSizeHints last did, or it never
+    // has: known in this process, without a trip to the server.
+    bool sizeHintsRewritten (juce::ComponentPeer&);
+
     // True when the stored hints still ask for square sizes between these
     // limits; false when someone has rewritten them.
     bool squareSizeHintsInPlace (juce::ComponentPeer&, int minSide, int maxSide);
