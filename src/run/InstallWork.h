@@ -71,6 +71,9 @@ namespace ot::run
         // the first run. Asked from the thread that starts the runs.
         std::optional<FormatProgress> getProgress() const;
 
+        // What the last run started does (install before the first run).
+        install::Mode getRunMode() const noexcept { return runMode; }
+
     private:
         const StepMaker makeStep;
         formats::Folders folders;

@@ -288,13 +288,12 @@ void MainComponent::runSelected()
     // The steps go to a worker, so that the window keeps drawing and
     // answering; the card follows from the message thread.
     running = true;
-    runUninstalls = uninstallMode;
     runStartedAt = juce::Time::getMillisecondCounter();
     startTimer (100);
     repaint();
     sendChangeMessage();
 
-    const auto mode = runUninstalls ? ot::install::Mode::uninstall : ot::install::Mode::install;
+    const auto mode = uninstallMode ? ot::install::Mode::uninstall : ot::install::Mode::install;
     const auto finished = [safe = juce::Component::SafePointer<MainComponent> (this)] (ot::run::RunOutcome outcome)
     { ot::platform::post (safe, [outcome = std::move (outcome)] (MainComponent& view) { view.finishRun (outcome); }); };
 

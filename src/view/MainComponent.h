@@ -157,10 +157,10 @@ private:
     std::array<bool, ot::formats::count> selectedFlags {};
     ot::formats::Folders formatFolders;
 
-    // Whether a run is under way, the mode INSTALL is drawn in meanwhile,
-    // when it began, and what the pointer's hint would say meanwhile.
+    // Whether a run is under way (INSTALL is drawn meanwhile in the run's
+    // own mode, which the install work keeps), when it began, and what the
+    // pointer's hint would say meanwhile.
     bool running = false;
-    bool runUninstalls = false;
     juce::uint32 runStartedAt = 0;
     juce::String pointerHint;
 
