@@ -26,7 +26,9 @@ void MainComponent::paint (juce::Graphics& g)
     // Pressed, and in the run's own mode, for as long as a run goes on.
     const auto& install = ot::controls::view[ot::controls::install];
     paintTile (g, *installButton, extraIcons[4].get(), 1.5f,
-               (running ? work.getRunMode() == ot::install::Mode::uninstall : uninstallMode) ? ot::controls::uninstallCaption : install.spoken,
+               (running ? work.getRunMode() == ot::install::Mode::uninstall : uninstallMode)
+                   ? ot::controls::uninstallCaption
+                   : install.spoken,
                running ? ot::palette::scheme().pressed : ot::drawn::threeStateFill (*installButton));
 
     paintSelectAll (g);
