@@ -43,7 +43,7 @@ fault dropped-lock src/core/files/FileOps.cpp \
     'if (true)' \
     "ot_core_tests ot_engine_tool" '^Transaction\.AnotherInstancesFolderIsLeftAloneAndWaitedFor$|^transaction\.two_instances$'
 
-fault dropped-staged-data-sync src/core/files/FileOps.cpp \
+fault dropped-staged-data-sync src/core/files/SyncEntries.cpp \
     'sync (fd.get(), shown);' \
     '(void) fd;' \
     "ot_engine_tool ot_power_cut" '^transaction\.power_cut$'
@@ -179,7 +179,7 @@ fault run-end-told-twice src/run/RunController.cpp \
     'auto finished = callbacks.runFinished;' \
     ot_core_tests '^RunControllerTest\.TellsTheEndOnceAfterItHasStopped$'
 
-fault fuse-counted-as-local-disk src/core/files/FileOps.cpp \
+fault fuse-counted-as-local-disk src/core/files/SyncEntries.cpp \
     'constexpr std::array<long, 5> local { 0xEF53,' \
     'constexpr std::array<long, 6> local { 0x65735546, 0xEF53,' \
     ot_engine_tool '^transaction\.fuse_sync$'
@@ -256,7 +256,7 @@ fault lock-wait-deaf-to-cancel src/core/files/FileOps.cpp \
     'std::this_thread::sleep_for' \
     ot_core_tests '^Transaction\.CancelStopsTheLockWaitAndTheSync$'
 
-fault sync-deaf-to-cancel src/core/files/FileOps.cpp \
+fault sync-deaf-to-cancel src/core/files/SyncEntries.cpp \
     $'if (shouldStop && shouldStop())\n                            fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));\n\n                        const auto shown' \
     'const auto shown' \
     ot_core_tests '^Transaction\.CancelStopsTheLockWaitAndTheSync$'
