@@ -18,9 +18,10 @@
 #     worth of files (each unlink slowed). Each case checks that the close
 #     came where it means it to: the run cut short, at the lock, in the
 #     sync, between two removals, in the trash.
-#   - Closed while the disk holds a sync for seconds (each fsync 5 s): the
+#   - Closed while the disk holds a sync for seconds (each fsync 6 s): the
 #     controller stops waiting for the worker, and the program still ends
-#     within 2 s (status 1), the bundle paths as above.
+#     within 2 s (status 1; its main thread, as the worker's threads go
+#     only when the disk lets them), the bundle paths as above.
 # Usage: long_run_test.sh /path/to/ot_installer <folder holding vst3.zip clap.zip lv2.zip>
 EXE="$1"
 archives="$2"
@@ -159,17 +160,33 @@ install_all()
 }
 
 # Closes the window of launch_slowed and checks the end: within 2 s of the
-# close, with the given status (0 by default: by itself, no worker left for
-# the controller to cut off). Sets closed, the close's time in ns.
+# close, by itself (status 0: no worker left for the controller to cut off).
+# With status 1, the controller ends the program without its worker, which
+# the disk holds in a call that no signal ends: the process is gone only
+# once the disk lets the worker go, as it would be with a real disk, so
+# there the program's own end is timed, that of its main thread. Sets
+# closed, the close's time in ns.
 #   close_window <label> [status]
 close_window()
 {
-    local label="$1" want="${2:-0}" took status
-    "$client" close "$win"
+    local label="$1" want="${2:-0}" took status ended="$GUI_STATE/main.ended"
+    rm -f "$ended"
+    # Timed from just before the close is sent.
     closed=$(date +%s%N)
+    (
+        while [[ "$(sed 's/.*) //' "/proc/$app/stat" 2>/dev/null | cut -c1)" == [RSD] ]]; do sleep 0.02; done
+        date +%s%N > "$ended"
+    ) &
+    "$client" close "$win"
     status="$(gui_wait_exit "$pid")" || fail "$label: the program did not end after its window was closed"
-    # The wrapper writes the exit record as the program ends.
-    took=$((($(date +%s%N -r "$GUI_STATE/exit.$pid") - closed) / 1000000))
+    if [[ "$want" == 0 ]]; then
+        # The wrapper writes the exit record as the program ends.
+        took=$((($(date +%s%N -r "$GUI_STATE/exit.$pid") - closed) / 1000000))
+    else
+        wait $!
+        took=$((($(cat "$ended") - closed) / 1000000))
+        echo "$label: the process was gone $((($(date +%s%N -r "$GUI_STATE/exit.$pid") - closed) / 1000000)) ms after the close"
+    fi
     echo "$label: ended $took ms after the window was closed, status $status"
     ((took <= 2000)) || fail "$label: the program ended $took ms after its window was closed, more than 2 s"
     [[ "$status" == 0 || "$want" != 0 ]] || fail "$label: status $status: a step was still going after the close and was cut off"
@@ -195,8 +212,8 @@ next_start()
 # close, from the trace.
 started_before_close()
 {
-    awk -v call="$1(" -v close="$(awk -v ns="$closed" 'BEGIN { printf "%.6f", ns / 1e9 }')" \
-        'index($3, call) == 1 && $2 < close { n++ } END { print n + 0 }' "$GUI_STATE/trace"
+    awk -v call="$1(" -v at="$(awk -v ns="$closed" 'BEGIN { printf "%.6f", ns / 1e9 }')" \
+        'index($3, call) == 1 && $2 < at { n++ } END { print n + 0 }' "$GUI_STATE/trace"
 }
 
 # Where each case means its close to come, checked after it (kept is set).
@@ -216,9 +233,9 @@ mid_uninstall()
 }
 
 # Starts a run of all three formats under the given slow-downs, closes the
-# window `moment` seconds after the click, checks the exit (status),
-# the bundle paths, where the close came (landed, a function above), and
-# the next start.
+# window `moment` seconds after the click (or as soon as the function
+# `moment` says yes), checks the exit (status), the bundle paths, where the
+# close came (landed, a function above), and the next start.
 #   close_case <label> <install|uninstall> <moment> <landed> <status> [call:microseconds ...]
 close_case()
 {
@@ -231,7 +248,11 @@ close_case()
     [[ "$mode" == uninstall ]] && xdotool keydown shift
     e2e_press "$win" INSTALL
     [[ "$mode" == uninstall ]] && xdotool keyup shift
-    sleep "$moment"
+    if [[ "$moment" =~ ^[0-9.]+$ ]]; then
+        sleep "$moment"
+    else
+        common_until 30 "$moment" || fail "$label: $moment never held"
+    fi
     e2e_snap "$win" "$shot"
     [[ "$(e2e_card_colour "$shot")" == none ]] || fail "$label: the run had ended before the window was closed"
     close_window "$label" "$status"
@@ -266,18 +287,20 @@ cases=$((cases + 1))
 close_case "closed during the sync" install 1.5 in_the_sync 0 fsync:300000
 cases=$((cases + 1))
 
-# Each fsync held for 5 s, as by a disk that hardly answers: the worker
+# Each fsync held for 6 s, as by a disk that hardly answers: the worker
 # cannot leave its fsyncs, and the controller ends the program without it.
-close_case "closed during a sync that the disk holds" install 1.5 in_the_sync 1 fsync:5000000
+close_case "closed during a sync that the disk holds" install 1.5 in_the_sync 1 fsync:6000000
 grep -q 'the disk did not answer in time' "$GUI_STATE/stderr" \
     || fail "the program held by the disk did not say why it ended without its worker"
 cases=$((cases + 1))
 
 # Each unlink slowed by 5 ms and each fsync by 700 ms: the uninstall's own
-# sync holds every step, and removing a bundle of hundreds of files in a
-# step would hold the close for seconds.
+# sync holds every step for 0.7 s, and removing a bundle of hundreds of
+# files in a step would hold the close for seconds. Closed as soon as the
+# first bundle has left its path.
+first_gone() { [[ ! -e "$GUI_HOME/${folder_of[VST3]}/${bundle_of[VST3]}" ]]; }
 install_all
-close_case "uninstall closed 1 s in" uninstall 1 mid_uninstall 0 unlinkat:5000 fsync:700000
+close_case "uninstall closed after its first removal" uninstall first_gone mid_uninstall 0 unlinkat:5000 fsync:700000
 cases=$((cases + 1))
 
 # A bundle's worth of files of each format in its trash, and each unlink
