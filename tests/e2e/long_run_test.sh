@@ -216,7 +216,9 @@ started_before_close()
         'index($3, call) == 1 && $2 < at { n++ } END { print n + 0 }' "$GUI_STATE/trace"
 }
 
-# Where each case means its close to come, checked after it (kept is set).
+# Where each case means its close to come, checked after it (kept is set,
+# and at_close names the formats whose bundle path held one as the close
+# was sent).
 cut_short() { ((${#kept[@]} > 0)) || fail "$1: every bundle was new: the run had ended, the slow-down did not hold it"; }
 at_the_lock() { ((${#kept[@]} == 3)) || fail "$1: ${kept[*]} kept, want all three: the run was not held at the first lock"; }
 in_the_sync()
@@ -226,10 +228,12 @@ in_the_sync()
     [[ "${kept[0]:-}" == VST3 ]] && ((synced > 0)) \
         || fail "$1: $synced fsyncs before the close, VST3 ${kept[0]:-replaced}: the close did not come in the first sync"
 }
+# The paths that a bundle was at when the close was sent is what tells: on
+# a loaded machine the close may take the program a second to handle.
 mid_uninstall()
 {
-    ((${#kept[@]} > 0 && ${#kept[@]} < 3)) \
-        || fail "$1: ${kept[*]:-none} kept, want one or two: the close did not come between two removals"
+    [[ "$at_close" == *LV2* && "$at_close" != *VST3* ]] \
+        || fail "$1: bundles at ${at_close:-none} as the close was sent: the close did not come between two removals"
 }
 
 # Starts a run of all three formats under the given slow-downs, closes the
@@ -255,6 +259,7 @@ close_case()
     fi
     e2e_snap "$win" "$shot"
     [[ "$(e2e_card_colour "$shot")" == none ]] || fail "$label: the run had ended before the window was closed"
+    at_close="$(for fmt in VST3 CLAP LV2; do [[ -e "$GUI_HOME/${folder_of[$fmt]}/${bundle_of[$fmt]}" ]] && echo -n "$fmt "; done)"
     close_window "$label" "$status"
     check_paths "$label, after the close"
     "$landed" "$label"

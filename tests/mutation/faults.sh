@@ -258,7 +258,7 @@ fault lock-wait-deaf-to-cancel src/core/files/FileOps.cpp \
     "ot_core_tests ot_install_tool" '^Transaction\.CancelStopsTheLockWaitAndTheSync$|^e2e\.long_run$'
 
 fault sync-deaf-to-cancel src/core/files/SyncEntries.cpp \
-    $'if (shouldStop && shouldStop())\n                            fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));\n\n                        const auto shown' \
+    $'if (shouldStop && shouldStop())\n            fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));\n\n        const auto shown' \
     'const auto shown' \
     "ot_core_tests ot_install_tool" '^Transaction\.CancelStopsTheLockWaitAndTheSync$|^e2e\.long_run$'
 

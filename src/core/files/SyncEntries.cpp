@@ -1,13 +1,11 @@
-#include "FileOps.h"
+#include "SyncEntries.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/vfs.h>
-#include <thread>
-#include <vector>
+#include <system_error>
 
 namespace ot::fileops
 {
@@ -26,72 +24,133 @@ namespace ot::fileops
         return std::find (local.begin(), local.end(), (long) info.f_type) != local.end();
     }
 
-    void syncEntries (int dir, const std::vector<juce::String>& names, const juce::String& shownPath,
-                      const ShouldStop& shouldStop)
+    //==============================================================================
+    // Measured on ext4 and XFS (bench/sync_strategies.py): one fsync after
+    // the other costs a journal commit each, 4.5 s for 1,300 files; 32 at
+    // once, 0.1 to 0.2 s, as the journal commits the waiting ones together.
+    // Started while the unpack goes on, the syncs are mostly done when it
+    // ends (bench/fs_bench.sh). A handful of entries is not worth the
+    // threads: synced one after the other at the end, they share the
+    // commits that the first one makes.
+    constexpr size_t localThreads = 32, fewEntries = 16;
+
+    StagedSync::StagedSync (int d, const juce::String& shown, ShouldStop should)
+        : dir (d)
+        , shownPath (shown)
+        , shouldStop (std::move (should))
+        , local (isLocalDisk (d, shown))
     {
-        // Measured on ext4 and XFS (bench/sync_strategies.py): one fsync
-        // after the other costs a journal commit each, 4.5 s for 1,300
-        // files; 32 at once, 0.1 to 0.2 s, as the journal commits the
-        // waiting ones together. A handful of entries is not worth the
-        // threads.
-        constexpr size_t localThreads = 32, fewEntries = 16;
-        const auto threads = names.size() <= fewEntries || ! isLocalDisk (dir, shownPath)
-                                 ? (size_t) 1
-                                 : std::min (names.size(), localThreads);
+    }
 
-        std::atomic<size_t> next { 0 };
-        std::atomic<bool> stop { false };
-        std::mutex lock;
-        Failure firstFailure;
-
-        const auto work = [&]
+    StagedSync::~StagedSync()
+    {
         {
-            while (! stop)
+            const std::lock_guard<std::mutex> held (lock);
+            stop = true;
+        }
+
+        wake.notify_all();
+
+        for (auto& helper : helpers)
+            helper.join();
+    }
+
+    void StagedSync::syncOne (const juce::String& name)
+    {
+        if (shouldStop && shouldStop())
+            fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));
+
+        const auto shown = shownPath + "/" + name;
+        Descriptor fd (::openat (dir, name.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+
+        if (! fd.isOpen())
+            failSystem (shown, "open", shown);
+
+        sync (fd.get(), shown);
+    }
+
+    void StagedSync::help()
+    {
+        std::unique_lock<std::mutex> held (lock);
+
+        for (;;)
+        {
+            wake.wait (held, [this] { return stop || closing || ! queue.empty(); });
+
+            if (stop || queue.empty())
+                return;
+
+            const auto name = std::move (queue.front());
+            queue.pop_front();
+            --spare;
+            held.unlock();
+
+            Cause cause;
+            const auto outcome = attempt ([&] { syncOne (name); }, &cause);
+            held.lock();
+            ++spare;
+
+            if (outcome.failed() && ! stop)
             {
-                const auto i = next++;
+                stop = true;
+                firstFailure = { outcome.getErrorMessage(), cause };
+                wake.notify_all();
+            }
+        }
+    }
 
-                if (i >= names.size())
-                    return;
+    void StagedSync::add (const juce::String& name)
+    {
+        {
+            const std::lock_guard<std::mutex> held (lock);
 
-                Cause cause;
-                const auto outcome = attempt (
-                    [&]
-                    {
-                        if (shouldStop && shouldStop())
-                            fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));
+            if (stop)
+                fail (firstFailure.message, firstFailure.cause);
 
-                        const auto shown = shownPath + "/" + names[i];
-                        Descriptor fd (
-                            ::openat (dir, names[i].toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+            queue.push_back (name);
+            ++handed;
 
-                        if (! fd.isOpen())
-                            failSystem (shown, "open", shown);
-
-                        sync (fd.get(), shown);
-                    },
-                    &cause);
-
-                if (outcome.failed())
+            // Helpers as the entries wait for them, once there are more
+            // than a handful; what no thread could be started for, finish
+            // syncs itself.
+            while (local && handed > fewEntries && queue.size() > spare && helpers.size() < localThreads)
+            {
+                try
                 {
-                    const std::lock_guard<std::mutex> held (lock);
-
-                    if (! stop.exchange (true))
-                        firstFailure = { outcome.getErrorMessage(), cause };
+                    helpers.emplace_back ([this] { help(); });
+                    ++spare;
+                }
+                catch (const std::system_error&)
+                {
+                    break;
                 }
             }
-        };
+        }
 
-        std::vector<std::thread> helpers;
+        wake.notify_one();
+    }
 
-        for (size_t i = 1; i < threads; ++i)
-            helpers.emplace_back (work);
+    void StagedSync::finish (const std::vector<juce::String>& folders)
+    {
+        for (const auto& name : folders)
+            add (name);
 
-        work();
+        {
+            const std::lock_guard<std::mutex> held (lock);
+            closing = true;
+        }
+
+        wake.notify_all();
 
         for (auto& helper : helpers)
             helper.join();
 
+        helpers.clear();
+
         if (stop)
             fail (firstFailure.message, firstFailure.cause);
+
+        for (; ! queue.empty(); queue.pop_front())
+            syncOne (queue.front());
     }
 } // namespace ot::fileops

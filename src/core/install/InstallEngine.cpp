@@ -1,6 +1,7 @@
 #include "InstallEngine.h"
 
 #include "core/files/FileOps.h"
+#include "core/files/SyncEntries.h"
 #include "InPlaceStream.h"
 #include "ZipDirectory.h"
 
@@ -493,10 +494,12 @@ namespace ot::install
             }
         }
 
-        // What an unpack wrote, relative to the staging folder.
+        // What an unpack wrote, relative to the staging folder: the folders,
+        // and each file handed to synced as soon as it is written.
         struct Written
         {
-            std::vector<juce::String> files, folders;
+            std::vector<juce::String> folders;
+            fs::StagedSync& synced;
         };
 
         // Unpacks the whole archive into staging/partial, entry by entry in
@@ -506,7 +509,6 @@ namespace ot::install
         {
             constexpr int bufferSize = 1 << 18;
             juce::HeapBlock<char> buffer ((size_t) bufferSize);
-            written.files.reserve (entries.size());
 
             for (int i = 0; i < (int) entries.size(); ++i)
             {
@@ -530,35 +532,28 @@ namespace ot::install
                 if (relative.containsChar ('/'))
                     makeStagedFolder (staging, relative.upToLastOccurrenceOf ("/", false, false), written.folders);
 
-                written.files.push_back (relative);
                 writeFileEntry (zip, i, info, staging, relative, buffer, bufferSize, progress);
+
+                written.synced.add (relative);
             }
         }
 
-        // Syncs what the unpack wrote, and nothing else: every file, then
-        // every folder (fileops syncs them several at once on a local disk).
-        // A sync of the whole file system would also wait for whatever other
-        // programs left unsynced there.
-        void syncWritten (const Written& written, const Staging& staging, const fs::ShouldStop& cancelled)
-        {
-            std::vector<juce::String> names (written.files);
-            names.insert (names.end(), written.folders.rbegin(), written.folders.rend());
-            fs::syncEntries (staging.fd.get(), names, staging.path, cancelled);
-        }
-
-        // Unpacks, then syncs every file and every folder of the new bundle, and
-        // only then names it "new" and syncs the staging folder: from here on
-        // it is complete.
+        // Unpacks, syncing what it wrote and nothing else as it goes (a sync
+        // of the whole file system would also wait for whatever other
+        // programs left unsynced there); once every file and every folder of
+        // the new bundle is synced, names it "new" and syncs the staging
+        // folder: from here on it is complete.
         void stage (juce::ZipFile& zip, const std::vector<DirectoryEntry>& entries, const Staging& staging,
                     Progress& progress, const fs::ShouldStop& cancelled)
         {
-            Written written;
+            fs::StagedSync synced (staging.fd.get(), staging.path, cancelled);
+            Written written { {}, synced };
             unpack (zip, entries, staging, written, progress);
 
             if (fs::lookUp (staging.fd.get(), partialName) == fs::Kind::absent)
                 fail ("the archive did not produce the bundle", damaged);
 
-            syncWritten (written, staging, cancelled);
+            synced.finish ({ written.folders.rbegin(), written.folders.rend() });
 
             if (::renameat (staging.fd.get(), partialName, staging.fd.get(), completeName) != 0)
                 fs::failSystem (staging.path + "/" + completeName);
