@@ -287,8 +287,8 @@ touch "$holder_done"
 wait "$holder"
 cases=$((cases + 1))
 
-# Each fsync slowed by 300 ms: with the unpack done in a fraction of a
-# second, the first format is in its sync for seconds.
+# Each fsync slowed by 300 ms: the first format's files are synced for
+# seconds, while its unpack goes on and after it.
 close_case "closed during the sync" install 1.5 in_the_sync 0 fsync:300000
 cases=$((cases + 1))
 
