@@ -6,6 +6,8 @@ set(OT_CORE_FILES          # durable writes, renames, locks: the file system's p
     src/core/files/DurableWrite.h
     src/core/files/FileOps.cpp
     src/core/files/FileOps.h
+    src/core/files/SyncEntries.cpp
+    src/core/files/SyncEntries.h
     src/core/files/Utf8.cpp
     src/core/files/Utf8.h)
 set(OT_CORE_FORMATS        # the product and its three formats

@@ -15,6 +15,20 @@ ot_add_test(e2e.flow LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
 ot_add_test(e2e.bytes LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/bytes_test.sh" "$<TARGET_FILE:ot_installer>" "${OT_PAYLOAD_ARCHIVE_DIR}")
 
+# The installer built around archives of a full product's shape and size
+# (about 15 MB and 435 files each) in a second tree, build/scale/, through
+# scripts/build.sh (it waits for the machine's build lock).
+ot_add_test(e2e.scale_build LABEL e2e TIMEOUT 1800 LOCKS build
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/payload/scale_build.sh" "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/scale")
+set_tests_properties(e2e.scale_build PROPERTIES FIXTURES_SETUP ot_scale_installer)
+
+# A long run of that installer: the window stays alive through it, and a
+# close at any moment ends the program within 2 s with every bundle path
+# whole.
+ot_add_test(e2e.long_run LABEL e2e TIMEOUT 900 ENVIRONMENT ${ot_e2e_env}
+    COMMAND "${ot_e2e}/long_run_test.sh" "${CMAKE_BINARY_DIR}/scale/build/ot_installer" "${CMAKE_BINARY_DIR}/scale/archives")
+set_tests_properties(e2e.long_run PROPERTIES FIXTURES_REQUIRED ot_scale_installer)
+
 # Keyboard alone: install, uninstall, panels, the focus ring.
 ot_add_test(e2e.keyboard LABEL e2e TIMEOUT 480 ENVIRONMENT ${ot_e2e_env}
     COMMAND "${ot_e2e}/keyboard_test.sh" "$<TARGET_FILE:ot_installer>" "${OT_PAYLOAD_ARCHIVE_DIR}")

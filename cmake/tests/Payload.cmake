@@ -27,8 +27,8 @@ ot_add_test(payload.moduleinfo LABEL payload
     COMMAND "${ot_payload_tests}/moduleinfo_test.sh" "$<TARGET_FILE:pellum_vst3_moduleinfo>" "${OT_PAYLOAD_ARCHIVE_DIR}/vst3.zip")
 
 # The installer built around archives of a full product's shape and size
-# (about 15 MB and 434 files each) in a second tree, and installed through
-# its window: byte for byte, and a long run that the window stays alive
-# through and can be closed in.
-ot_add_test(payload.scale LABEL payload TIMEOUT 1200 LOCKS build ENVIRONMENT "OT_INSTALL_TOOL=$<TARGET_FILE:ot_install_tool>"
+# (e2e.scale_build, in E2E.cmake) installs them through its window, byte for
+# byte.
+ot_add_test(payload.scale LABEL payload TIMEOUT 300 ENVIRONMENT "OT_INSTALL_TOOL=$<TARGET_FILE:ot_install_tool>"
     COMMAND "${ot_payload_tests}/scale_test.sh" "${CMAKE_SOURCE_DIR}" "${CMAKE_BINARY_DIR}/scale")
+set_tests_properties(payload.scale PROPERTIES FIXTURES_REQUIRED ot_scale_installer)

@@ -43,7 +43,7 @@ fault dropped-lock src/core/files/FileOps.cpp \
     'if (true)' \
     "ot_core_tests ot_engine_tool" '^Transaction\.AnotherInstancesFolderIsLeftAloneAndWaitedFor$|^transaction\.two_instances$'
 
-fault dropped-staged-data-sync src/core/files/FileOps.cpp \
+fault dropped-staged-data-sync src/core/files/SyncEntries.cpp \
     'sync (fd.get(), shown);' \
     '(void) fd;' \
     "ot_engine_tool ot_power_cut" '^transaction\.power_cut$'
@@ -51,7 +51,7 @@ fault dropped-staged-data-sync src/core/files/FileOps.cpp \
 fault cancel-ignored src/run/RunController.cpp \
     'return ! cancelled;' \
     'return true;' \
-    ot_core_tests '^RunControllerTest\.'
+    "ot_core_tests ot_install_tool" '^RunControllerTest\.|^e2e\.long_run$'
 
 fault every-ping-answered src/platform/x11/X11Connection.cpp \
     '&& event.xclient.window == pingedWindow;' \
@@ -115,7 +115,7 @@ fault trash-collector-ignores-stop src/core/install/TrashCollector.cpp \
 fault trash-deletion-never-stops src/core/install/TrashCollector.cpp \
     'emptyTrash (folder, bundleName, [this] { return threadShouldExit(); });' \
     'emptyTrash (folder, bundleName, [] { return false; });' \
-    ot_core_tests '^Transaction\.TheTrashCollectorStopsWhenAsked$'
+    "ot_core_tests ot_install_tool" '^Transaction\.TheTrashCollectorStopsWhenAsked$|^e2e\.long_run$'
 
 # The transaction's names: its own leftovers only, and one entry of the folder.
 fault leftover-name-by-length src/core/install/FormatFolder.cpp \
@@ -179,7 +179,7 @@ fault run-end-told-twice src/run/RunController.cpp \
     'auto finished = callbacks.runFinished;' \
     ot_core_tests '^RunControllerTest\.TellsTheEndOnceAfterItHasStopped$'
 
-fault fuse-counted-as-local-disk src/core/files/FileOps.cpp \
+fault fuse-counted-as-local-disk src/core/files/SyncEntries.cpp \
     'constexpr std::array<long, 5> local { 0xEF53,' \
     'constexpr std::array<long, 6> local { 0x65735546, 0xEF53,' \
     ot_engine_tool '^transaction\.fuse_sync$'
@@ -255,36 +255,37 @@ fault x-property-index-unchecked src/core/viewmodel/WindowPlacement.cpp \
 # looks at the run's cancel, a step moves what it leaves into the trash
 # instead of deleting it, the trash's deletion stops file by file, the
 # controller waits for a held worker only so long, and Tab does nothing
-# during a run.
+# during a run. The long run closes the real window at each of these
+# (e2e.long_run builds its own installer from the sources).
 fault lock-wait-deaf-to-cancel src/core/files/FileOps.cpp \
     $'if (shouldStop && shouldStop())\n                fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));\n\n            std::this_thread::sleep_for' \
     'std::this_thread::sleep_for' \
-    ot_core_tests '^Transaction\.CancelStopsTheLockWaitAndTheSync$'
+    "ot_core_tests ot_install_tool" '^Transaction\.CancelStopsTheLockWaitAndTheSync$|^e2e\.long_run$'
 
-fault sync-deaf-to-cancel src/core/files/FileOps.cpp \
-    $'if (shouldStop && shouldStop())\n                            fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));\n\n                        const auto shown' \
+fault sync-deaf-to-cancel src/core/files/SyncEntries.cpp \
+    $'if (shouldStop && shouldStop())\n            fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));\n\n        const auto shown' \
     'const auto shown' \
-    ot_core_tests '^Transaction\.CancelStopsTheLockWaitAndTheSync$'
+    "ot_core_tests ot_install_tool" '^Transaction\.CancelStopsTheLockWaitAndTheSync$|^e2e\.long_run$'
 
 fault run-cancel-not-given-to-steps src/run/RunController.cpp \
     'step.cancelled = [this] { return cancelled.load(); };' \
     '(void) 0;' \
-    ot_core_tests '^RunControllerTest\.CancelReachesTheLockWait$'
+    "ot_core_tests ot_install_tool" '^RunControllerTest\.CancelReachesTheLockWait$|^e2e\.long_run$'
 
 fault removal-in-the-step src/core/install/InstallEngine.cpp \
     $'resolve (folder, name);\n\n                if (! Trash (folder).take (name))' \
     $'resolve (folder, name);\n                folder.removeTree (folder.fd(), name.c_str(), path);\n\n                if (! Trash (folder).take (name))' \
-    ot_core_tests '^Transaction\.StepsMoveWhatTheyLeaveIntoTheTrash$'
+    "ot_core_tests ot_install_tool" '^Transaction\.StepsMoveWhatTheyLeaveIntoTheTrash$|^e2e\.long_run$'
 
 fault trash-deletion-deaf-within-a-leftover src/core/files/FileOps.cpp \
     $'if (shouldStop && shouldStop())\n                fail (cancelledMessage, Cause::of (Cause::Kind::cancelled));\n\n            struct statx st' \
     'struct statx st' \
-    ot_core_tests '^Transaction\.TheTrashDeletionStopsWithinOneLeftover$'
+    "ot_core_tests ot_install_tool" '^Transaction\.TheTrashDeletionStopsWithinOneLeftover$|^e2e\.long_run$'
 
 fault controller-waits-without-limit src/run/RunController.cpp \
     'waitForThreadToExit (endWaitMs)' \
     'waitForThreadToExit (-1)' \
-    ot_core_tests '^RunControllerTest\.GoingAwayWaitsForAHeldWorkerOnlySoLong$'
+    "ot_core_tests ot_install_tool" '^RunControllerTest\.GoingAwayWaitsForAHeldWorkerOnlySoLong$|^e2e\.long_run$'
 
 fault tab-moves-during-run src/view/KeyboardNavigation.cpp \
     $'if (callbacks.busy && callbacks.busy())\n            return true;' \

@@ -147,22 +147,6 @@ namespace ot::fileops
     // The message of a step stopped by its run's cancel.
     inline const juce::String cancelledMessage = "cancelled";
 
-    // Whether the file system that fd is on is a local disk one (ext2/3/4,
-    // XFS, Btrfs, F2FS, tmpfs), where an fsync is a journal commit that
-    // others running at the same time share; elsewhere (FUSE, network) each
-    // fsync is a round of its own.
-    bool isLocalDisk (int fd, const juce::String& shownPath);
-
-    // fsyncs every entry named (relative to dir), files and folders alike,
-    // and nothing else: other programs' unsynced data on the same file
-    // system is not waited for. On a local disk several threads sync at
-    // once, so that the journal commits their files in a few groups instead
-    // of once a file (a handful of entries, one after the other);
-    // elsewhere one file after the other. shouldStop is asked
-    // before each entry; true fails with cancelledMessage.
-    void syncEntries (int dir, const std::vector<juce::String>& names, const juce::String& shownPath,
-                      const ShouldStop& shouldStop);
-
     // A new folder named prefix + six random characters inside dir, like
     // mkdtemp but relative to an open folder.
     std::string makeUniqueFolder (int dir, const juce::String& prefix, const juce::String& shownPath);

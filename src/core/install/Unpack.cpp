@@ -1,6 +1,7 @@
 #include "Unpack.h"
 
 #include "InPlaceStream.h"
+#include "core/files/SyncEntries.h"
 
 #include <zlib.h> // JUCE inflates with the system zlib; its crc32 is the fast one
 
@@ -170,10 +171,12 @@ namespace ot::install::detail
             }
         }
 
-        // What an unpack wrote, relative to the staging folder.
+        // What an unpack wrote, relative to the staging folder: the folders,
+        // and each file handed to synced as soon as it is written.
         struct Written
         {
-            std::vector<juce::String> files, folders;
+            std::vector<juce::String> folders;
+            fs::StagedSync& synced;
         };
 
         // Unpacks the whole archive into staging/partial, entry by entry in
@@ -183,7 +186,6 @@ namespace ot::install::detail
         {
             constexpr int bufferSize = 1 << 18;
             juce::HeapBlock<char> buffer ((size_t) bufferSize);
-            written.files.reserve (entries.size());
 
             for (int i = 0; i < (int) entries.size(); ++i)
             {
@@ -207,20 +209,9 @@ namespace ot::install::detail
                 if (relative.containsChar ('/'))
                     makeStagedFolder (staging, relative.upToLastOccurrenceOf ("/", false, false), written.folders);
 
-                written.files.push_back (relative);
                 writeFileEntry (zip, i, info, staging, relative, buffer, bufferSize, progress);
+                written.synced.add (relative);
             }
-        }
-
-        // Syncs what the unpack wrote, and nothing else: every file, then
-        // every folder (fileops syncs them several at once on a local disk).
-        // A sync of the whole file system would also wait for whatever other
-        // programs left unsynced there.
-        void syncWritten (const Written& written, const StagingFolder& staging, const fs::ShouldStop& cancelled)
-        {
-            std::vector<juce::String> names (written.files);
-            names.insert (names.end(), written.folders.rbegin(), written.folders.rend());
-            fs::syncEntries (staging.fd, names, staging.path, cancelled);
         }
 
         // Our reading of the directory checks the names before the
@@ -259,13 +250,17 @@ namespace ot::install::detail
             total += entry.uncompressedSize;
 
         Progress progress (observer, total);
-        Written written;
+        // Syncs what it wrote and nothing else, as it goes: a sync of the
+        // whole file system would also wait for whatever other programs left
+        // unsynced there.
+        fs::StagedSync synced (staging.fd, staging.path, cancelled);
+        Written written { {}, synced };
         unpack (reader, entries, staging, written, progress);
 
         if (fs::lookUp (staging.fd, partialName) == fs::Kind::absent)
             fail ("the archive did not produce the bundle", damaged);
 
-        syncWritten (written, staging, cancelled);
+        synced.finish ({ written.folders.rbegin(), written.folders.rend() });
 
         if (::renameat (staging.fd, partialName, staging.fd, completeName) != 0)
             fs::failSystem (staging.path + "/" + completeName);
