@@ -281,6 +281,8 @@ done
 holder_done="$GUI_STATE/holder.done"
 flock "$GUI_HOME/${folder_of[VST3]}" sh -c "until [ -e '$holder_done' ]; do sleep 0.1; done" &
 holder=$!
+# However the test ends: a holder left behind would keep its output open.
+undo+=("touch '$holder_done'")
 common_until 10 sh -c "! flock -n '$GUI_HOME/${folder_of[VST3]}' true" || fail "the lock holder did not take the lock"
 close_case "closed during a held lock" install 1.5 at_the_lock 0 openat:1000
 touch "$holder_done"
