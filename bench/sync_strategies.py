@@ -4,8 +4,10 @@ and XFS loop images: one syncfs of the whole file system, one fsync a file
 after the other, and a pool of threads fsyncing the files at once. Each run
 first writes the files as the install engine does (write, then write-back
 started with sync_file_range every megabyte), then times the sync alone.
-Also the same 5 MB sync beside 2 GB that another program wrote and left
-unsynced on the same file system.
+Then the writing and the sync together: a pool after the writing, against
+helper threads that sync each file as soon as it is written. Also the same
+5 MB sync beside 2 GB that another program wrote and left unsynced on the
+same file system.
 
     sudo bench/sync_strategies.py [repetitions] [--large]
 
@@ -35,8 +37,9 @@ SHAPES = {
 BLOB = os.urandom(1 << 20)
 
 
-def write_bundle(root, shape, index):
-    """Writes one bundle as the engine does; returns files and folders."""
+def write_bundle(root, shape, index, written=None):
+    """Writes one bundle as the engine does; returns files and folders.
+    Each file is handed to written as soon as it is closed."""
     files, folders = [], []
     top = os.path.join(root, f"bundle{index}")
     for part, (count, kib) in enumerate(shape):
@@ -58,6 +61,8 @@ def write_bundle(root, shape, index):
             libc.sync_file_range(fd, flushed, done - flushed, SYNC_FILE_RANGE_WRITE)
             os.close(fd)
             files.append(path)
+            if written:
+                written(path)
     folders.append(top)
     return files, folders
 
@@ -88,6 +93,48 @@ def sync_pool(paths, threads):
     work()
     for t in pool:
         t.join()
+
+
+class SyncWhileWriting:
+    """Up to `threads` helpers fsync each file as soon as it is written,
+    while the writing goes on; the folders at the end."""
+
+    def __init__(self, threads):
+        self.queue, self.closing, self.helpers, self.spare = [], False, [], 0
+        self.threads, self.cond = threads, threading.Condition()
+
+    def help(self):
+        with self.cond:
+            while True:
+                self.cond.wait_for(lambda: self.queue or self.closing)
+                if not self.queue:
+                    return
+                path = self.queue.pop(0)
+                self.spare -= 1
+                self.cond.release()
+                try:
+                    fsync_path(path)
+                finally:
+                    self.cond.acquire()
+                    self.spare += 1
+
+    def add(self, path):
+        with self.cond:
+            self.queue.append(path)
+            while len(self.queue) > self.spare and len(self.helpers) < self.threads:
+                self.helpers.append(threading.Thread(target=self.help))
+                self.helpers[-1].start()
+                self.spare += 1
+            self.cond.notify()
+
+    def finish(self, folders):
+        for f in folders:
+            self.add(f)
+        with self.cond:
+            self.closing = True
+            self.cond.notify_all()
+        for t in self.helpers:
+            t.join()
 
 
 def strategies(mount):
@@ -134,6 +181,36 @@ def run_on(fs, image_gb, shape_names, reps, work):
                         folders += d
                     start = time.monotonic()
                     sync(files + folders[::-1])
+                    times.append(time.monotonic() - start)
+                print(f"  {name:30s} {statistics.median(times):7.3f} ({min(times):.3f}-{max(times):.3f})")
+            shutil.rmtree(os.path.join(mount, "home"), ignore_errors=True)
+            os.sync()
+
+        # The unpack and the sync together: the pool after the unpack, or
+        # helpers that sync each file while the unpack goes on.
+        for shape_name in shape_names:
+            shape = SHAPES[shape_name]
+            count = 1 if shape_name.startswith("1 x") else 3
+            print(f"{fs}, {shape_name}: writing and sync, median of {reps} (min-max), s")
+            ways = [("32 threads after the writing", None)] + [(f"{n} threads while writing", n) for n in (2, 4, 8, 16, 32)]
+            for name, threads in ways:
+                times = []
+                for _ in range(reps):
+                    root = os.path.join(mount, "home")
+                    shutil.rmtree(root, ignore_errors=True)
+                    os.sync()
+                    os.makedirs(root)
+                    start = time.monotonic()
+                    files, folders = [], []
+                    synced = SyncWhileWriting(threads) if threads else None
+                    for i in range(count):
+                        f, d = write_bundle(root, shape, i, synced.add if synced else None)
+                        files += f
+                        folders += d
+                    if synced:
+                        synced.finish(folders[::-1])
+                    else:
+                        sync_pool(files + folders[::-1], 32)
                     times.append(time.monotonic() - start)
                 print(f"  {name:30s} {statistics.median(times):7.3f} ({min(times):.3f}-{max(times):.3f})")
             shutil.rmtree(os.path.join(mount, "home"), ignore_errors=True)

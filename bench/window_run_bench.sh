@@ -77,6 +77,32 @@ print((time.monotonic_ns() - start) // 1000000)
 PY
 }
 
+# One install through the window, timed on the disk (places).
+window_run()
+{
+    bench_home
+    win="$(e2e_launch "$EXE")"
+    pid="$(gui_last_pid)"
+    e2e_press "$win" SELECT_ALL
+    e2e_point "$win" $(e2e_centre INSTALL)
+    sync
+    places+=("$(click_to_in_place_ms)")
+    kill "$pid"
+    gui_wait_exit "$pid" >/dev/null || true
+    rm -rf "$GUI_HOME"
+}
+
+# One install of the same archives by the engine alone (engines).
+engine_run()
+{
+    bench_home
+    sync
+    read -r _ _ seconds ok <<< "$("$build/ot_bench_install" --engine "$GUI_HOME" "$archives")"
+    [[ "$ok" == 1 ]] || echo "$name: the engine's install failed" >&2
+    engines+=("$(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1000 }')")
+    rm -rf "$GUI_HOME"
+}
+
 printf '%-22s %12s %10s %13s %8s %8s %10s %16s %14s\n' "set" "in place ms" "engine ms" "unzip+sync ms" "vs eng" "vs unzip" \
     "card ms" "longest ping ms" "peak over idle"
 for entry in "${sets[@]}"; do
@@ -86,25 +112,14 @@ for entry in "${sets[@]}"; do
     archives="${rest_of#*:}"
     places=() engines=() unzips=() runs=() waits=() growths=() over_engine=() over_unzip=()
     for ((rep = 0; rep < reps; rep++)); do
-        # Through the window, timed on the disk.
-        bench_home
-        win="$(e2e_launch "$EXE")"
-        pid="$(gui_last_pid)"
-        e2e_press "$win" SELECT_ALL
-        e2e_point "$win" $(e2e_centre INSTALL)
-        sync
-        places+=("$(click_to_in_place_ms)")
-        kill "$pid"
-        gui_wait_exit "$pid" >/dev/null || true
-        rm -rf "$GUI_HOME"
-
-        # The engine alone.
-        bench_home
-        sync
-        read -r _ _ seconds ok <<< "$("$build/ot_bench_install" --engine "$GUI_HOME" "$archives")"
-        [[ "$ok" == 1 ]] || echo "$name: the engine's install failed" >&2
-        engines+=("$(awk -v s="$seconds" 'BEGIN { printf "%d", s * 1000 }')")
-        rm -rf "$GUI_HOME"
+        # Through the window and the engine alone, each first in turn.
+        if ((rep % 2 == 0)); then
+            window_run
+            engine_run
+        else
+            engine_run
+            window_run
+        fi
 
         # unzip + sync.
         bench_home

@@ -15,9 +15,10 @@
 #     holds a format folder's lock, during the sync (each fsync slowed),
 #     during a long uninstall (each unlink and sync slowed: a removal in the
 #     step would hold it), and while the trash collector deletes a bundle's
-#     worth of files (each unlink slowed). Each case checks that the close
-#     came where it means it to: the run cut short, at the lock, in the
-#     sync, between two removals, in the trash.
+#     worth of files (each unlink slowed: a deletion that stops only between
+#     leftovers would hold it). Each case checks that the close came where
+#     it means it to: the run cut short, at the lock, in the sync, between
+#     two removals, in the trash.
 #   - Closed while the disk holds a sync for seconds (each fsync 6 s): the
 #     controller stops waiting for the worker, and the program still ends
 #     within 2 s (status 1; its main thread, as the worker's threads go
@@ -281,6 +282,8 @@ done
 holder_done="$GUI_STATE/holder.done"
 flock "$GUI_HOME/${folder_of[VST3]}" sh -c "until [ -e '$holder_done' ]; do sleep 0.1; done" &
 holder=$!
+# However the test ends: a holder left behind would keep its output open.
+undo+=("touch '$holder_done'")
 common_until 10 sh -c "! flock -n '$GUI_HOME/${folder_of[VST3]}' true" || fail "the lock holder did not take the lock"
 close_case "closed during a held lock" install 1.5 at_the_lock 0 openat:1000
 touch "$holder_done"
@@ -309,8 +312,8 @@ close_case "uninstall closed after its first removal" uninstall first_gone mid_u
 cases=$((cases + 1))
 
 # A bundle's worth of files of each format in its trash, and each unlink
-# slowed by 5 ms: the trash collector, which the start sets going, is still
-# deleting them when the window is closed.
+# slowed by 20 ms: the trash collector, which the start sets going, is still
+# deleting the first of them, for seconds, when the window is closed.
 label="closed while the trash is emptied"
 mode=install
 for fmt in VST3 CLAP LV2; do
@@ -319,7 +322,7 @@ for fmt in VST3 CLAP LV2; do
     unzip -q "$archives/${ext_of[$fmt]}.zip" -d "$trash"
 done
 record_old
-launch_slowed unlinkat:5000
+launch_slowed unlinkat:20000
 sleep 1
 close_window "$label"
 (($(started_before_close unlinkat) > 0)) && [[ -n "$(leftovers)" ]] \

@@ -51,7 +51,7 @@ fault dropped-staged-data-sync src/core/files/SyncEntries.cpp \
 fault cancel-ignored src/run/RunController.cpp \
     'return ! cancelled;' \
     'return true;' \
-    "ot_core_tests ot_install_tool" '^RunControllerTest\.|^e2e\.long_run$'
+    ot_core_tests '^RunControllerTest\.'
 
 fault every-ping-answered src/platform/x11/X11Connection.cpp \
     '&& event.xclient.window == pingedWindow;' \

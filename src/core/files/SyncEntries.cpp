@@ -26,13 +26,17 @@ namespace ot::fileops
 
     //==============================================================================
     // Measured on ext4 and XFS (bench/sync_strategies.py): one fsync after
-    // the other costs a journal commit each, 4.5 s for 1,300 files; 32 at
+    // the other costs a journal commit each, 4.5 s for 1,300 files; many at
     // once, 0.1 to 0.2 s, as the journal commits the waiting ones together.
     // Started while the unpack goes on, the syncs are mostly done when it
-    // ends (bench/fs_bench.sh). A handful of entries is not worth the
+    // ends: 3 x 15 MB of 1,300 files then took 0.18 s on ext4 and 0.16 s
+    // on XFS with 6 to 12 helpers, 0.19 to 0.20 s with 2 or 16, 0.22 s with
+    // 32 and 0.23 s with 64 (more threads, more commits while the unpack
+    // still writes), against 0.21 s and 0.20 s for 32 threads after the
+    // unpack (bench/fs_bench.sh). A handful of entries is not worth the
     // threads: synced one after the other at the end, they share the
     // commits that the first one makes.
-    constexpr size_t localThreads = 32, fewEntries = 16;
+    constexpr size_t localThreads = 8, fewEntries = 16;
 
     StagedSync::StagedSync (int d, const juce::String& shown, ShouldStop should)
         : dir (d)
