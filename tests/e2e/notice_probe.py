@@ -4,15 +4,17 @@ screen reader does, and writes the text of the first one that appears.
 Usage: notice_probe.py <ready file> <out file> [seconds]
 Writes "ready" to the ready file once it listens and sees the installer;
 then the card's text to the out file, or exits 1 when none came."""
+import os
 import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from atspi_wait import pump  # noqa: E402
 
 ready_file, out_file = sys.argv[1], sys.argv[2]
 seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 90
-context = GLib.MainContext.default()
 cards = []
 
 
@@ -27,14 +29,6 @@ def on_event(event):
 
 
 pyatspi.Registry.registerEventListener(on_event, "object:children-changed")
-
-
-def pump(duration):
-    end = time.time() + duration
-    while time.time() < end:
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
 
 
 def installer_listed():
