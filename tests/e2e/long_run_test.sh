@@ -280,10 +280,10 @@ done
 # Another process holds the VST3 folder's lock for longer than the run's
 # lock wait: the run waits there when the window is closed.
 holder_done="$GUI_STATE/holder.done"
-flock "$GUI_HOME/${folder_of[VST3]}" sh -c "until [ -e '$holder_done' ]; do sleep 0.1; done" &
+# It also lets go once the test's state folder is gone, however the test
+# ends: a holder left behind would keep the test's output open.
+flock "$GUI_HOME/${folder_of[VST3]}" sh -c "while [ ! -e '$holder_done' ] && [ -d '$GUI_STATE' ]; do sleep 0.1; done" &
 holder=$!
-# However the test ends: a holder left behind would keep its output open.
-undo+=("touch '$holder_done'")
 common_until 10 sh -c "! flock -n '$GUI_HOME/${folder_of[VST3]}' true" || fail "the lock holder did not take the lock"
 close_case "closed during a held lock" install 1.5 at_the_lock 0 openat:1000
 touch "$holder_done"
