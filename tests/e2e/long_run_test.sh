@@ -19,7 +19,7 @@
 #     leftovers would hold it). Each case checks that the close came where
 #     it means it to: the run cut short, at the lock, in the sync, between
 #     two removals, in the trash.
-#   - Closed while the disk holds a sync for seconds (each fsync 6 s): the
+#   - Closed while the disk holds a sync for seconds (each fsync 4 s): the
 #     controller stops waiting for the worker, and the program still ends
 #     within 2 s (status 1; its main thread, as the worker's threads go
 #     only when the disk lets them), the bundle paths as above.
@@ -280,10 +280,10 @@ done
 # Another process holds the VST3 folder's lock for longer than the run's
 # lock wait: the run waits there when the window is closed.
 holder_done="$GUI_STATE/holder.done"
-flock "$GUI_HOME/${folder_of[VST3]}" sh -c "until [ -e '$holder_done' ]; do sleep 0.1; done" &
+# It also lets go once the test's state folder is gone, however the test
+# ends: a holder left behind would keep the test's output open.
+flock "$GUI_HOME/${folder_of[VST3]}" sh -c "while [ ! -e '$holder_done' ] && [ -d '$GUI_STATE' ]; do sleep 0.1; done" &
 holder=$!
-# However the test ends: a holder left behind would keep its output open.
-undo+=("touch '$holder_done'")
 common_until 10 sh -c "! flock -n '$GUI_HOME/${folder_of[VST3]}' true" || fail "the lock holder did not take the lock"
 close_case "closed during a held lock" install 1.5 at_the_lock 0 openat:1000
 touch "$holder_done"
@@ -295,9 +295,11 @@ cases=$((cases + 1))
 close_case "closed during the sync" install 1.5 in_the_sync 0 fsync:300000
 cases=$((cases + 1))
 
-# Each fsync held for 6 s, as by a disk that hardly answers: the worker
+# Each fsync held for 4 s, as by a disk that hardly answers: the worker
 # cannot leave its fsyncs, and the controller ends the program without it.
-close_case "closed during a sync that the disk holds" install 1.5 in_the_sync 1 fsync:6000000
+# The process is gone once the fsyncs under way end, within the 8 s that
+# the test waits.
+close_case "closed during a sync that the disk holds" install 1.5 in_the_sync 1 fsync:4000000
 grep -q 'the disk did not answer in time' "$GUI_STATE/stderr" \
     || fail "the program held by the disk did not say why it ended without its worker"
 cases=$((cases + 1))
