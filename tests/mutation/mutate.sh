@@ -6,12 +6,22 @@
 # nothing here. The faults are listed in faults.sh.
 #
 # Usage: tests/mutation/mutate.sh [regex on the fault names]
+#        tests/mutation/mutate.sh --check [regex]
+# --check builds and runs nothing: it only proves that each fault still
+# applies (its text found exactly once), and that its targets and tests are
+# still there in build/. CI runs that; the whole check (about half an hour
+# on two cores) is run by hand.
 # Run it after a build of build/ (./test.sh does one): the copy takes the
 # payload archives from there. It keeps its copy and build in
 # build-mutation/ (set OT_MUTATION_DIR to move them), reused between runs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
+check_only=0
+if [[ "${1:-}" == --check ]]; then
+    check_only=1
+    shift
+fi
 filter="${1:-.}"
 work="${OT_MUTATION_DIR:-$here/build-mutation}"
 copy="$work/src"
@@ -31,6 +41,37 @@ source "$here/tests/mutation/faults.sh"
 
 mapfile -t chosen < <(printf '%s\n' "${faults[@]}" | grep -E -- "$filter")
 ((${#chosen[@]})) || { echo "mutate: no fault matches '$filter'" >&2; exit 2; }
+
+if ((check_only)); then
+    main_build="$here/build"
+    [[ -f "$main_build/build.ninja" ]] || { echo "mutate: no build in $main_build: build first (./test.sh)" >&2; exit 2; }
+    known_targets="$(ninja -C "$main_build" -t targets all | sed 's/: .*//')"
+    known_tests="$(cd "$main_build" && ctest -N | sed -n 's/^ *Test *#[0-9]*: //p')"
+    stale=0
+    for name in "${chosen[@]}"; do
+        why=""
+        python3 - "$here/${fault_file[$name]}" "${fault_from[$name]}" "${fault_to[$name]}" <<'PY' || why="its text is not found exactly once in ${fault_file[$name]}"
+import sys
+path, old, new = sys.argv[1], sys.argv[2], sys.argv[3]
+try:
+    text = open(path).read()
+except OSError:
+    sys.exit(1)
+sys.exit(0 if text.count(old) == 1 and old != new else 1)
+PY
+        for target in ${fault_targets[$name]}; do
+            grep -qxF -- "$target" <<<"$known_targets" || why="${why:+$why; }no target $target"
+        done
+        grep -qE -- "${fault_tests[$name]}" <<<"$known_tests" || why="${why:+$why; }no test matches ${fault_tests[$name]}"
+        if [[ -n "$why" ]]; then
+            echo "mutate: $name: $why" >&2
+            stale=$((stale + 1))
+        fi
+    done
+    echo "mutate: ${#chosen[@]} faults checked, $stale stale (they would not run)"
+    ((stale == 0)) || exit 1
+    exit 0
+fi
 
 # The copy: the tracked files as they are in the work tree now. Only files
 # whose bytes differ are copied, with a new time, so that the build sees
