@@ -40,12 +40,14 @@ engine_tree_times() { [[ -e "$1" ]] && find "$1" -type f -printf '%P %T@\n' | LC
 # Reference trees, made once: refs/<f>.old and refs/<f>.new hold the
 # listing of each format's old and newly installed bundle; the old bundles
 # themselves are kept to copy from. engine_ref keeps the listings read.
+#   engine_make_refs [format...]   (default: every format)
 declare -gA engine_ref=()
 engine_make_refs()
 {
-    local f
+    local f made=("${formats[@]}")
+    (($#)) && made=("$@")
     mkdir -p "$refs"
-    for f in "${formats[@]}"; do
+    for f in "${made[@]}"; do
         disk_make_old_bundle "$refs/old/$f" "$f"
         disk_tree_sig "$refs/old/$f/$(disk_bundle_name "$f")" > "$refs/$f.old"
         # shellcheck disable=SC2046

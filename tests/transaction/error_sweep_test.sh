@@ -26,9 +26,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/strace.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/engine.sh"
 
 strace_require
-engine_make_refs
 f="${1:-clap}"
 stride="${2:-1}"
+engine_make_refs "$f"
 folder="$scratch/home/${ext[$f]}"
 bundle="$folder/$(disk_bundle_name "$f")"
 engine_set_args "$f" "$folder"

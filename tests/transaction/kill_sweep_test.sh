@@ -64,7 +64,7 @@ overlay)
     ;;
 *) fail "unknown file system $fs" ;;
 esac
-engine_make_refs
+engine_make_refs "${swept[@]}"
 
 calls=(rename renameat renameat2 mkdir mkdirat unlink unlinkat rmdir fsync syncfs)
 runs=0 expected=0
