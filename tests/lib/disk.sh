@@ -32,32 +32,44 @@ disk_bundle_name() { echo "$OT_PRODUCT_NAME${ext[${1,,}]}"; }
 
 # Every entry below a path (itself included) with its kind, mode, size,
 # content hash and link target: equal listings mean byte-identical trees.
-# A missing path lists as "absent".
+# A missing path lists as "absent". Few processes: the sweeps take one after
+# every run.
 disk_tree_sig()
 {
-    local path="$1"
+    local path="$1" dir name
     [[ -e "$path" || -L "$path" ]] || { echo absent; return; }
-    (
-        cd "$(dirname "$path")" || exit 1
-        local name
-        name="$(basename "$path")"
-        # A folder's size depends on the file system, so only files show one.
-        find "$name" \( -type d -printf '%p d %m\n' \) -o -printf '%p %y %m %s %l\n' | LC_ALL=C sort
-        find "$name" -type f -print0 | LC_ALL=C sort -z | xargs -0r sha256sum
-    )
+    while [[ "$path" == ?*/ ]]; do path="${path%/}"; done
+    name="${path##*/}" dir=.
+    [[ "$path" == */* ]] && dir="${path%/*}"
+    [[ -n "$dir" ]] || dir=/
+    # A folder's size depends on the file system, so only files show one.
+    # find flushes its own lines before each hash run, so no line is split.
+    {
+        cd "$dir" || exit 1
+        exec find "$name" \( -type d -printf '%p d %m\n' \) -o \( -type f -printf '%p %y %m %s %l\n' -exec sha256sum {} + \) \
+            -o -printf '%p %y %m %s %l\n'
+    } | LC_ALL=C sort
 }
 
 # Hidden entries of ours that a step left in a folder: staging, trash, or
 # anything else named after the product.
 disk_leftovers() { find "$1" -mindepth 1 -maxdepth 1 -name ".$OT_PRODUCT_NAME*" -printf '%f\n' 2>/dev/null; }
 
-# True when none of the folders holds a leftover of ours. A step moves what
-# it leaves into the trash, which the window empties after the card: wait
-# with `common_until 10 disk_none_left <folder>...`.
+# True when none of the folders holds a leftover of ours (the same names as
+# disk_leftovers, matched by the shell itself). A step moves what it leaves
+# into the trash, which the window empties after the card: wait with
+# `common_until 10 disk_none_left <folder>...`.
 disk_none_left()
 {
-    local f
-    for f in "$@"; do [[ -z "$(disk_leftovers "$f")" ]] || return 1; done
+    local f left=() had=0
+    shopt -q nullglob && had=1
+    shopt -s nullglob
+    for f in "$@"; do
+        left=("$f"/."$OT_PRODUCT_NAME"*)
+        ((${#left[@]} == 0)) || break
+    done
+    ((had)) || shopt -u nullglob
+    ((${#left[@]} == 0))
 }
 
 # An old bundle of a format in a folder: a few files of random bytes in the

@@ -14,15 +14,23 @@ OT_LIB_ENGINE=1
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/disk.sh"
 
-# The engine's three folder arguments with only one format's folder given.
+# The engine's three folder arguments with only one format's folder given:
+# engine_args holds them (no subshell, for the sweeps' many runs);
+# engine_only prints them.
 # shellcheck disable=SC2154 # formats: disk.sh
+engine_set_args()
+{
+    local f="$1" folder="$2" g
+    engine_args=()
+    for g in "${formats[@]}"; do
+        if [[ "$g" == "$f" ]]; then engine_args+=("$folder"); else engine_args+=(-); fi
+    done
+}
 engine_only()
 {
-    local f="$1" folder="$2" out=() g
-    for g in "${formats[@]}"; do
-        if [[ "$g" == "$f" ]]; then out+=("$folder"); else out+=(-); fi
-    done
-    echo "${out[@]}"
+    local engine_args
+    engine_set_args "$@"
+    echo "${engine_args[@]}"
 }
 
 # Modification times of the files, kept apart so that a run whose failed
@@ -31,66 +39,98 @@ engine_tree_times() { [[ -e "$1" ]] && find "$1" -type f -printf '%P %T@\n' | LC
 
 # Reference trees, made once: refs/<f>.old and refs/<f>.new hold the
 # listing of each format's old and newly installed bundle; the old bundles
-# themselves are kept to copy from.
+# themselves are kept to copy from. engine_ref keeps the listings read.
+#   engine_make_refs [format...]   (default: every format)
+declare -gA engine_ref=()
 engine_make_refs()
 {
-    local f
+    local f made=("${formats[@]}")
+    (($#)) && made=("$@")
     mkdir -p "$refs"
-    for f in "${formats[@]}"; do
+    for f in "${made[@]}"; do
         disk_make_old_bundle "$refs/old/$f" "$f"
         disk_tree_sig "$refs/old/$f/$(disk_bundle_name "$f")" > "$refs/$f.old"
         # shellcheck disable=SC2046
         "$tool" engine install $(engine_only "$f" "$refs/new/$f") >/dev/null || fail "reference install of $f failed"
         disk_tree_sig "$refs/new/$f/$(disk_bundle_name "$f")" > "$refs/$f.new"
         engine_tree_times "$refs/new/$f/$(disk_bundle_name "$f")" > "$refs/$f.times"
+        engine_ref[$f.old]="$(<"$refs/$f.old")" engine_ref[$f.new]="$(<"$refs/$f.new")"
+        engine_ref[$f.times]="$(<"$refs/$f.times")"
     done
 }
 
-# A format folder holding only the old bundle.
+# A format folder holding only the old bundle (refs/old/<f> holds just it).
 engine_reset_folder()
 {
     local f="$1" folder="$2"
     rm -rf "$folder"
-    mkdir -p "$folder"
-    cp -a "$refs/old/$f/$(disk_bundle_name "$f")" "$folder/"
+    [[ -d "${folder%/*}" ]] || mkdir -p "${folder%/*}"
+    cp -a "$refs/old/$f" "$folder"
 }
 
-# Which complete bundle the path holds: old, new, absent or "broken".
-engine_bundle_state()
+# Which complete bundle the path holds: old, new, absent or "broken", in
+# engine_state (no subshell; engine_bundle_state prints it).
+engine_state_of()
 {
     local f="$1" path="$2" sig
-    sig="$(disk_tree_sig "$path")"
-    if [[ "$sig" == absent ]]; then echo absent
-    elif [[ "$sig" == "$(cat "$refs/$f.old")" ]]; then echo old
-    elif [[ "$sig" == "$(cat "$refs/$f.new")" ]]; then echo new
-    else echo broken; fi
+    disk_tree_sig "$path" >"$scratch/sig"
+    sig="$(<"$scratch/sig")"
+    if [[ "$sig" == absent ]]; then engine_state=absent
+    elif [[ "$sig" == "${engine_ref[$f.old]-$(<"$refs/$f.old")}" ]]; then engine_state=old
+    elif [[ "$sig" == "${engine_ref[$f.new]-$(<"$refs/$f.new")}" ]]; then engine_state=new
+    else engine_state=broken; fi
+}
+engine_bundle_state()
+{
+    local engine_state
+    engine_state_of "$@"
+    echo "$engine_state"
 }
 
 # The engine once more, without faults; the state it must leave.
 engine_rerun_expect()
 {
-    local f="$1" folder="$2" mode="$3" want="$4" what="$5" state
-    # shellcheck disable=SC2046
-    "$tool" engine "$mode" $(engine_only "$f" "$folder") >"$scratch/rerun.log" 2>&1 ||
-        fail "$what: the next $mode failed: $(cat "$scratch/rerun.log")"
-    state="$(engine_bundle_state "$f" "$folder/$(disk_bundle_name "$f")")"
-    [[ "$state" == "$want" ]] || fail "$what: after the next $mode the bundle is $state, want $want"
-    [[ -z "$(disk_leftovers "$folder")" ]] || fail "$what: staging left after the next $mode: $(disk_leftovers "$folder")"
+    local f="$1" folder="$2" mode="$3" want="$4" what="$5" engine_args engine_state
+    engine_set_args "$f" "$folder"
+    "$tool" engine "$mode" "${engine_args[@]}" >"$scratch/rerun.log" 2>&1 ||
+        fail "$what: the next $mode failed: $(<"$scratch/rerun.log")"
+    engine_state_of "$f" "$folder/$OT_PRODUCT_NAME${ext[${f,,}]}"
+    [[ "$engine_state" == "$want" ]] || fail "$what: after the next $mode the bundle is $engine_state, want $want"
+    disk_none_left "$folder" || fail "$what: staging left after the next $mode: $(disk_leftovers "$folder")"
 }
 
-# Occurrences of a system call in one run of a command (main thread only,
-# as the injection counts them).
-#   engine_count_calls <call> [strace options...] -- <command...>
-engine_count_calls()
+# Whether a file (a trace) has a line that starts with the given text and
+# holds the second one further on; read by the shell itself, as the sweeps
+# and waits look after every run or every 50 ms.
+#   engine_has_line <file> <start> <text>
+engine_has_line()
 {
-    local call="$1" opts=()
+    local text
+    [[ -f "$1" ]] || return 1
+    text="$(<"$1")"
+    [[ $'\n'"$text" =~ $'\n'"$2"[^$'\n']*"$3" ]]
+}
+
+# Occurrences of each of several system calls in one run of a command, into
+# engine_counted (call -> occurrences; main thread only, as the injection
+# counts them). One traced run serves every call: what a run does does not
+# depend on which of its calls are traced.
+#   engine_count_each <call,call,...> [strace options...] -- <command...>
+declare -gA engine_counted=()
+engine_count_each()
+{
+    local calls="$1" opts=() call n
     shift
     while [[ "$1" != -- ]]; do opts+=("$1"); shift; done
     shift
     rm -f "$scratch/count.log"
-    strace -qq -o "$scratch/count.log" -e trace="$call" "${opts[@]}" "$@" >/dev/null 2>&1
+    strace -qq -o "$scratch/count.log" -e trace="$calls" "${opts[@]}" "$@" >/dev/null 2>&1
     [[ -f "$scratch/count.log" ]] || fail "strace wrote no trace of $*"
-    grep -c "^$call(" "$scratch/count.log" || true
+    engine_counted=()
+    for call in ${calls//,/ }; do engine_counted[$call]=0; done
+    while read -r call n; do
+        [[ -v "engine_counted[$call]" ]] && engine_counted[$call]="$n"
+    done < <(awk -F'(' '/^[a-z0-9_]+\(/ { n[$1]++ } END { for (c in n) print c, n[c] }' "$scratch/count.log")
 }
 
 # A loop-mounted ext4 (or XFS) image of the given size at $scratch/mnt (image

@@ -64,7 +64,7 @@ overlay)
     ;;
 *) fail "unknown file system $fs" ;;
 esac
-engine_make_refs
+engine_make_refs "${swept[@]}"
 
 calls=(rename renameat renameat2 mkdir mkdirat unlink unlinkat rmdir fsync syncfs)
 runs=0 expected=0
@@ -73,9 +73,15 @@ passes=(atomic fallback)
 
 sweep()
 {
-    local f="$1" pass="$2" extra=() call total n folder what state rc
-    folder="$scratch/home/${ext[$f]}"
+    local f="$1" pass="$2" extra=() call total n folder bundle what state rc
+    folder="$scratch/home/${ext[$f]}" bundle="$scratch/home/${ext[$f]}/$(disk_bundle_name "$f")"
+    engine_set_args "$f" "$folder"
 
+    # One traced run counts every call, the same occurrences as a run
+    # tracing that call alone.
+    [[ "$pass" == fallback ]] && extra=(-e inject=renameat2:error=EINVAL)
+    engine_reset_folder "$f" "$folder"
+    engine_count_each "$(IFS=,; echo "${calls[*]}")" "${extra[@]}" -- "$tool" engine install "${engine_args[@]}"
     for call in "${calls[@]}"; do
         # strace tampers only with traced calls, so renameat2 is traced too
         # (this later trace option replaces the one for the call alone).
@@ -83,32 +89,29 @@ sweep()
             [[ "$call" == renameat2 ]] && continue
             extra=(-e "trace=$call,renameat2" -e inject=renameat2:error=EINVAL)
         fi
-        engine_reset_folder "$f" "$folder"
-        # shellcheck disable=SC2046
-        total="$(engine_count_calls "$call" "${extra[@]}" -- "$tool" engine install $(engine_only "$f" "$folder"))"
+        total="${engine_counted[$call]}"
         [[ "$total" =~ ^[0-9]+$ ]] || fail "$f $pass: $call could not be counted"
         expected=$((expected + total))
         for ((n = 1; n <= total; n++)); do
             what="$f $pass: kill at $call #$n of $total"
             engine_reset_folder "$f" "$folder"
-            # In a subshell of its own, which takes the news of the kill. strace
-            # ends the way its tracee did: 137 is the kill.
-            # shellcheck disable=SC2046
+            # The group's redirection takes the shell's news of the kill.
+            # strace ends the way its tracee did: 137 is the kill.
             rc=0
-            (
+            {
                 strace -qq -o /dev/null -e trace="$call" "${extra[@]}" -e inject="$call:signal=SIGKILL:when=$n" \
-                    "$tool" engine install $(engine_only "$f" "$folder")
-            ) >"$scratch/kill.log" 2>&1 || rc=$?
+                    "$tool" engine install "${engine_args[@]}"
+            } >"$scratch/kill.log" 2>&1 || rc=$?
             ((rc == 137)) || fail "$what: the run was not killed (status $rc): $(head -c 300 "$scratch/kill.log")"
             runs=$((runs + 1))
 
             if [[ "$pass" != atomic ]]; then
-                # shellcheck disable=SC2046
-                "$tool" engine recover $(engine_only "$f" "$folder") >/dev/null || fail "$what: the recovery failed"
-                [[ -z "$(disk_leftovers "$folder")" ]] || fail "$what: the recovery left $(disk_leftovers "$folder")"
+                "$tool" engine recover "${engine_args[@]}" >/dev/null || fail "$what: the recovery failed"
+                disk_none_left "$folder" || fail "$what: the recovery left $(disk_leftovers "$folder")"
             fi
 
-            state="$(engine_bundle_state "$f" "$folder/$(disk_bundle_name "$f")")"
+            engine_state_of "$f" "$bundle"
+            state="$engine_state"
             [[ "$state" == old || "$state" == new ]] || fail "$what: the bundle path holds $state"
             engine_rerun_expect "$f" "$folder" install new "$what"
         done

@@ -29,28 +29,47 @@ foreign_owned="PluginManagerSettings_tempdeadbeef.txt" foreign_link="PluginManag
 
 settings() { HOME="$home" "$tool" settings >/dev/null 2>&1; }
 
+# The home every run starts from, made once and copied (owner, link and all).
+template="$scratch/template"
+mkdir -p "$template/Music/Orvane Tessik"
+for name in "${foreign[@]}"; do
+    [[ "$name" == "$foreign_link" ]] || echo "not ours" > "$template/Music/Orvane Tessik/$name"
+done
+chown 65534 "$template/Music/Orvane Tessik/$foreign_owned" 2>/dev/null || rm -f "$template/Music/Orvane Tessik/$foreign_owned"
+ln -s "Other installer settings.txt" "$template/Music/Orvane Tessik/$foreign_link"
+echo "left by a kill" > "$template/Music/Orvane Tessik/$debris"
 reset_home()
 {
     rm -rf "$home"
-    mkdir -p "$folder"
-    local name
-    for name in "${foreign[@]}"; do
-        [[ "$name" == "$foreign_link" ]] || echo "not ours" > "$folder/$name"
-    done
-    chown 65534 "$folder/$foreign_owned" 2>/dev/null || rm -f "$folder/$foreign_owned"
-    ln -s "Other installer settings.txt" "$folder/$foreign_link"
-    echo "left by a kill" > "$folder/$debris"
+    cp -a "$template" "$home"
 }
 
-# The folder's names, sorted, without the settings file.
-others() { find "$folder" -mindepth 1 -maxdepth 1 ! -name PluginManagerSettings.txt -printf '%f\n' | LC_ALL=C sort; }
-expected_others()
+# The folder's names, sorted as by `LC_ALL=C sort`, without the settings
+# file, one a line, into `scanned`; the arguments are more names to leave
+# out, and --temp leaves out the write's temporary names. Read by the shell
+# itself: the sweeps look at the folder after every run. `others` prints it.
+scan()
 {
-    local name
+    local LC_ALL=C IFS=$'\n' name temp=0 listed=()
+    [[ "${1:-}" == --temp ]] && { temp=1; shift; }
+    shopt -s nullglob dotglob
+    for name in "$folder"/*; do
+        name="${name##*/}"
+        [[ "$name" == PluginManagerSettings.txt ]] && continue
+        ((temp)) && [[ "$name" =~ ^\.PluginManagerSettings\.txt\.new-[A-Za-z0-9]{6}$ ]] && continue
+        for skip in "$@"; do [[ "$name" == "$skip" ]] && continue 2; done
+        listed+=("$name")
+    done
+    shopt -u nullglob dotglob
+    scanned="${listed[*]}"
+}
+others() { scan; echo "$scanned"; }
+expected="$(
     for name in "${foreign[@]}"; do
         [[ "$name" != "$foreign_owned" || "$(id -u)" == 0 ]] && echo "$name"
     done | LC_ALL=C sort
-}
+)"
+expected_others() { echo "$expected"; }
 
 # The complete file, as a run without faults writes it.
 reset_home
@@ -72,35 +91,46 @@ calls=(openat write fsync linkat renameat2 renameat unlinkat close)
 runs=0
 declare -A seen=()
 
+# Each pass's occurrences, from one traced run that counts every call (the
+# same occurrences as a run tracing that call alone): the kills and the
+# failures below take theirs from it.
+declare -A counted=()
+refuse_tmpfile=(-e "inject=openat:error=EOPNOTSUPP:when=$tmpfile_at")
+for pass in unnamed named; do
+    extra=()
+    [[ "$pass" == named ]] && extra=("${refuse_tmpfile[@]}")
+    reset_home
+    HOME="$home" engine_count_each "$(IFS=,; echo "${calls[*]}")" "${extra[@]}" -- "$tool" settings
+    for call in "${calls[@]}"; do counted[$pass.$call]="${engine_counted[$call]}"; done
+    if [[ "$pass" == named ]]; then
+        grep -q 'O_TMPFILE.*EOPNOTSUPP (Operation not supported) (INJECTED)' "$scratch/count.log" ||
+            fail "$pass: the unnamed file was not refused"
+        grep -q '"\.PluginManagerSettings\.txt\.new-' "$scratch/count.log" ||
+            fail "$pass: the write used no temporary name"
+    fi
+done
+
 sweep()
 {
-    local pass="$1" call total n what rc extra=() state
+    local pass="$1" call total n what rc extra=()
     for call in "${calls[@]}"; do
         extra=()
         if [[ "$pass" == named ]]; then
             # One injection per call: the kills at openat stay with the first pass.
             [[ "$call" == openat ]] && continue
-            extra=(-e "trace=$call,openat" -e "inject=openat:error=EOPNOTSUPP:when=$tmpfile_at")
+            extra=(-e "trace=$call,openat" "${refuse_tmpfile[@]}")
         fi
-        reset_home
-        total="$(HOME="$home" engine_count_calls "$call" "${extra[@]}" -- "$tool" settings)"
+        total="${counted[$pass.$call]}"
         seen[$pass.$call]="$total"
-        if [[ "$pass" == named ]]; then
-            grep -q 'O_TMPFILE.*EOPNOTSUPP (Operation not supported) (INJECTED)' "$scratch/count.log" ||
-                fail "$pass: the unnamed file was not refused"
-            grep -q '"\.PluginManagerSettings\.txt\.new-' "$scratch/count.log" ||
-                fail "$pass: the write used no temporary name"
-        fi
         for ((n = 1; n <= total; n++)); do
             what="$pass: kill at $call #$n of $total"
             reset_home
-            # A subshell of its own takes the news of the kill.
-            (
+            # The group's redirection takes the shell's news of the kill.
+            rc=0
+            {
                 HOME="$home" strace -qq -o /dev/null -e trace="$call" "${extra[@]}" \
                     -e inject="$call:signal=SIGKILL:when=$n" "$tool" settings >/dev/null 2>&1
-                echo $? >"$scratch/status"
-            ) 2>/dev/null
-            rc="$(cat "$scratch/status")"
+            } 2>/dev/null || rc=$?
             [[ "$rc" == 137 ]] || fail "$what: the run was not killed (status $rc)"
             runs=$((runs + 1))
 
@@ -108,15 +138,13 @@ sweep()
                 cmp -s "$file" "$scratch/reference.txt" || fail "$what: the settings file is incomplete"
             fi
             # Unnamed files leave nothing; the temporary name is ours to clear.
-            state="$(others | grep -vxF "$debris")"
-            if [[ "$pass" == named ]]; then
-                state="$(grep -v '^\.PluginManagerSettings\.txt\.new-[A-Za-z0-9]\{6\}$' <<<"$state")"
-            fi
-            [[ "$state" == "$(expected_others)" ]] || fail "$what: the folder holds $(others | tr '\n' '|')"
+            if [[ "$pass" == named ]]; then scan --temp "$debris"; else scan "$debris"; fi
+            [[ "$scanned" == "$expected" ]] || fail "$what: the folder holds $(others | tr '\n' '|')"
 
             settings || fail "$what: the next start failed"
             cmp -s "$file" "$scratch/reference.txt" || fail "$what: after the next start the file is not complete"
-            [[ "$(others)" == "$(expected_others)" ]] ||
+            scan
+            [[ "$scanned" == "$expected" ]] ||
                 fail "$what: after the next start the folder holds $(others | tr '\n' '|')"
         done
         echo "$pass: $call x$total"
@@ -137,9 +165,8 @@ fail_sweep()
         err=EIO
         [[ "$call" == write ]] && err=ENOSPC
         extra=()
-        [[ "$pass" == named ]] && extra=(-e "trace=$call,openat" -e "inject=openat:error=EOPNOTSUPP:when=$tmpfile_at")
-        reset_home
-        total="$(HOME="$home" engine_count_calls "$call" "${extra[@]}" -- "$tool" settings)"
+        [[ "$pass" == named ]] && extra=(-e "trace=$call,openat" "${refuse_tmpfile[@]}")
+        total="${counted[$pass.$call]}"
         for ((n = 1; n <= total; n++)); do
             what="$pass: $call #$n of $total fails with $err"
             reset_home
@@ -149,7 +176,8 @@ fail_sweep()
             if [[ -e "$file" ]]; then
                 cmp -s "$file" "$scratch/reference.txt" || fail "$what: the settings file is incomplete"
             fi
-            [[ "$(others)" == "$(expected_others)" ]] || fail "$what: the folder holds $(others | tr '\n' '|')"
+            scan
+            [[ "$scanned" == "$expected" ]] || fail "$what: the folder holds $(others | tr '\n' '|')"
         done
     done
 }

@@ -10,16 +10,20 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/gui.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/disk.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/e2e.sh"
 
-command -v python3 >/dev/null || skip "python3 is not installed"
+command -v flock >/dev/null || skip "flock is not installed"
 
-# A process that takes the folder's lock as an instance does, and keeps it.
+# A process that takes the folder's lock as an instance does (flock on the
+# folder opened for reading), and keeps it: the shell of its own opens the
+# folder, flock(1) locks that open folder, and the shell becomes the sleep
+# that holds it. Lighter to start than an interpreter.
 hold_lock()
 {
-    python3 -c 'import fcntl, os, sys, time
-fd = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)
-fcntl.flock(fd, fcntl.LOCK_EX)
-open(sys.argv[2], "w").close()
-time.sleep(600)' "$1" "$2" &
+    (
+        exec 9<"$1" || exit 1
+        flock -x 9 || exit 1
+        : >"$2"
+        exec sleep 600
+    ) &
 }
 e2e_home
 shot="$GUI_HOME/shot.png"

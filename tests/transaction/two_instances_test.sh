@@ -29,7 +29,7 @@ for ((i = 1; i <= pairs; i++)); do
     strace -qq -o "$scratch/a.trace" -e trace=flock,fsync,close -e inject=fsync:signal=SIGSTOP:when=1 \
         "$tool" engine install "${folders[@]}" >"$scratch/a.log" 2>&1 &
     a=$!
-    common_until 60 grep -q 'stopped by SIGSTOP' "$scratch/a.trace" 2>/dev/null ||
+    common_until 60 engine_has_line "$scratch/a.trace" "" "stopped by SIGSTOP" ||
         fail "pair $i: the first instance never reached its first sync: $(tail -5 "$scratch/a.trace" 2>/dev/null)"
     # Held with its lock taken: a flock that succeeded, and no close since.
     held="$(awk '/^flock\(.*= 0$/ { split($0, f, /[(,]/); fd = f[2] }
@@ -40,15 +40,15 @@ for ((i = 1; i <= pairs; i++)); do
     strace -qq -o "$scratch/b.trace" -e trace=flock "$tool" engine install "${folders[@]}" >"$scratch/b.log" 2>&1 &
     b=$!
     seen=0
-    common_until 60 grep -q '^flock(.*EAGAIN' "$scratch/b.trace" 2>/dev/null && seen=1
+    common_until 60 engine_has_line "$scratch/b.trace" "flock(" "EAGAIN" && seen=1
     kill -CONT "$(tracee "$a")" 2>/dev/null
     ((seen)) || fail "pair $i: the second instance never found the lock taken: $(cat "$scratch/b.trace" "$scratch/b.log")"
     wait "$a" || fail "pair $i: the first instance failed: $(cat "$scratch/a.log")"
     wait "$b" || fail "pair $i: the second instance failed: $(cat "$scratch/b.log")"
     for f in "${formats[@]}"; do
-        state="$(engine_bundle_state "$f" "$home/${ext[$f]}/$(disk_bundle_name "$f")")"
-        [[ "$state" == new ]] || fail "pair $i: $f bundle is $state"
-        [[ -z "$(disk_leftovers "$home/${ext[$f]}")" ]] || fail "pair $i: staging left in ${ext[$f]}"
+        engine_state_of "$f" "$home/${ext[$f]}/$OT_PRODUCT_NAME${ext[$f]}"
+        [[ "$engine_state" == new ]] || fail "pair $i: $f bundle is $engine_state"
+        disk_none_left "$home/${ext[$f]}" || fail "pair $i: staging left in ${ext[$f]}"
     done
 done
 echo "two instances: $pairs pairs, each overlapping (the second waited on the first's lock), all succeeded"
