@@ -65,6 +65,6 @@ endforeach()
 # A failed run says why: stderr, the hint line and the screen reader's
 # notification, one case per test.
 foreach(kase disk_full file_in_way read_only lock_wait nothing)
-    ot_add_test(e2e.reasons.${kase} LABEL e2e TIMEOUT 240 SERIAL ENVIRONMENT ${ot_e2e_env}
+    ot_add_test(e2e.reasons.${kase} LABEL e2e TIMEOUT 240 ENVIRONMENT ${ot_e2e_env}
         COMMAND "${ot_e2e}/reasons_test.sh" "$<TARGET_FILE:ot_installer>" ${kase} "${OT_PAYLOAD_ARCHIVE_DIR}")
 endforeach()

@@ -30,21 +30,24 @@ win="$(gui_start "$EXE")"
 key() { xdotool key "$@"; screen_sync_input "$win"; }
 
 # The ring lies in the unit (6 pixels) around a hit area: probe 3 pixels
-# left of its left edge and above its top edge, at the middle.
-ring_on()
-{
-    local x y w h
-    read -r x y w h <<< "$(e2e_area "$1")"
-    screen_looks "$shot" $((x - 3)) $((y + h / 2)) 0094d8 && screen_looks "$shot" $((x + w / 2)) $((y - 3)) 0094d8
-}
+# left of its left edge and above its top edge, at the middle. Two probes a
+# control, in the order of controls.
+ring_probes=()
+for name in "${controls[@]}"; do
+    read -r x y w h <<< "$(e2e_area "$name")"
+    ring_probes+=($((x - 3)) $((y + h / 2)) 0094d8 $((x + w / 2)) $((y - 3)) 0094d8)
+done
 
-# The names of the controls that show a ring, in one line.
+# The names of the controls that show a ring, in one line: every probe read
+# off one screenshot in one pass.
 rings()
 {
-    local name shown=""
+    local i shown="" hits
     e2e_snap "$win" "$shot"
-    for name in "${controls[@]}"; do
-        ring_on "$name" && shown+="$name "
+    mapfile -t hits < <(screen_each_looks "$shot" "${ring_probes[@]}")
+    ((${#hits[@]} == 2 * ${#controls[@]})) || fail "cannot read the ring probes off $shot"
+    for i in "${!controls[@]}"; do
+        [[ "${hits[2 * i]}" == 1 && "${hits[2 * i + 1]}" == 1 ]] && shown+="${controls[i]} "
     done
     echo "${shown% }"
 }

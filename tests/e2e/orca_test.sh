@@ -95,20 +95,29 @@ orca_pid=$!
 undo+=("kill \$(cat '$runtime/speech-dispatcher/pid/speech-dispatcher.pid' 2>/dev/null) 2>/dev/null")
 
 said_since() { awk -v t="$1" '$1 >= t { $1 = ""; print substr($0, 2) }' "$speech"; }
-now() { date +%s.%N; }
+# The number of utterances since time $1.
+count_since() { awk -v t="$1" '$1 >= t { n++ } END { print n + 0 }' "$speech"; }
+# The time as the log has it (seconds since the epoch), and in whole
+# microseconds, from the shell itself: these are asked for many times a
+# second while orca speaks, and a process started each time is load that
+# disturbs orca's timing.
+now() { local t="$EPOCHREALTIME"; echo "${t/,/.}"; }
+micros() { local t="$EPOCHREALTIME"; echo "${t//[!0-9]/}"; }
 
-# Waits up to $2 seconds for an utterance after time $1 that matches the
-# extended regex $3 (case-insensitive); prints its delay in seconds.
+# Waits up to $2 (whole) seconds for an utterance after time $1 that
+# matches the extended regex $3 (case-insensitive); prints its delay in
+# seconds.
 heard()
 {
-    local since="$1" within="$2" pattern="$3" end line
-    end=$(awk -v a="$(now)" -v b="$within" 'BEGIN { printf "%.3f", a + b }')
-    while awk -v a="$(now)" -v b="$end" 'BEGIN { exit !(a < b) }'; do
+    local since="$1" within="$2" pattern="$3" end delay
+    [[ "$within" =~ ^[0-9]+$ ]] || fail "heard: '$within' is not a whole number of seconds"
+    end=$(($(micros) + within * 1000000))
+    while (($(micros) < end)); do
         # The pattern is matched against the text alone, not the time.
-        n="$(said_since "$since" | grep -inE -m1 -- "$pattern" | cut -d: -f1 || true)"
-        if [[ -n "$n" ]]; then
-            line="$(awk -v t="$since" '$1 >= t { print $1 }' "$speech" | sed -n "${n}p")"
-            awk -v a="$line" -v b="$since" 'BEGIN { printf "%.3f\n", a - b }'
+        delay="$(awk -v t="$since" -v p="$pattern" \
+            '$1 >= t { at = $1; $1 = ""; if (tolower(substr($0, 2)) ~ tolower(p)) { printf "%.3f\n", at - t; exit } }' "$speech")"
+        if [[ -n "$delay" ]]; then
+            echo "$delay"
             return 0
         fi
         sleep 0.05
@@ -167,15 +176,16 @@ command_keys()
 # Types a command and prints all orca says for it, once it falls silent,
 # as one line with " | " between utterances (empty: nothing said).
 # Waits for an utterance since time $1 (at most 5 s), then until orca has
-# been quiet for a second; prints what it said since $1, a line each. A
-# late word then never falls into the next command's share.
+# been quiet for a second (looked at every tenth of one, for 10 s at most);
+# prints what it said since $1, a line each. A late word then never falls
+# into the next command's share.
 settled_since()
 {
     local since="$1" count last="" quiet=0 i
     heard "$since" 5 "." >/dev/null || return 0
-    for ((i = 0; i < 20 && quiet < 2; i++)); do
-        sleep 0.5
-        count="$(said_since "$since" | wc -l)"
+    for ((i = 0; i < 100 && quiet < 10; i++)); do
+        sleep 0.1
+        count="$(count_since "$since")"
         if [[ "$count" == "$last" ]]; then quiet=$((quiet + 1)); else quiet=0; fi
         last="$count"
     done

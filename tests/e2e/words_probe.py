@@ -7,7 +7,6 @@ GTK alone: its text view's accessible text and its own word movement.
 Usage: words_probe.py <window id>
 Exit 0 when every comparison held; prints what differed otherwise."""
 import os
-import subprocess
 import sys
 import warnings
 
@@ -17,6 +16,9 @@ gi.require_version("Gtk", "3.0")
 gi.require_version("Atk", "1.0")
 import pyatspi  # noqa: E402
 from gi.repository import Atk, Gtk  # noqa: E402
+from Xlib import XK, X  # noqa: E402
+from Xlib import display as xdisplay  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
 from atspi_wait import fail, pump, until  # noqa: E402
@@ -75,6 +77,24 @@ if differ:
          % (len(differ), len(content) + 1, "\n  ".join(differ[:15])))
 print("word at offset: %d offsets, each as GTK reports it" % (len(content) + 1))
 
+# Keys typed through the X server to the focused window, as xdotool types
+# them (XTEST), over one connection kept open: a tool started for each of
+# the hundreds of keys would take most of the test's time.
+keyboard = xdisplay.Display()
+
+
+def type_key(combo):
+    codes = [keyboard.keysym_to_keycode(XK.string_to_keysym({"ctrl": "Control_L"}.get(name, name)))
+             for name in combo.split("+")]
+    if 0 in codes:
+        fail("no key for %s" % combo)
+    for code in codes:
+        xtest.fake_input(keyboard, X.KeyPress, code)
+    for code in reversed(codes):
+        xtest.fake_input(keyboard, X.KeyRelease, code)
+    keyboard.sync()
+
+
 # The caret by Ctrl+Right and Ctrl+Left, typed into the window: from every
 # offset of the first paragraph break's neighbourhood, the opening lines and
 # the end.
@@ -90,7 +110,7 @@ for offset in sample:
         want = gtk_move(offset, words)
         text.setCaretOffset(offset)
         until("the caret at %d" % offset, lambda: text.caretOffset == offset or None, step=0.05)
-        subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+        type_key(key)
         moved = 0.0
         while moved < (5 if want != offset else 0.4) and text.caretOffset == offset:
             pump(0.02)

@@ -56,7 +56,9 @@ e2e_launch()
 {
     local w
     xdotool mousemove 1270 1010
-    w="$(gui_start "$1")"
+    # Called as $(e2e_launch), where a failure does not end the script: with
+    # no window, xwininfo would wait for a click on one for ever.
+    w="$(gui_start "$1")" || exit 1
     e2e_rest "$w"
     echo "$w"
 }

@@ -200,18 +200,48 @@ screen_match_pixels()
         wants+=("$3")
         shift 3
     done
-    local tolerance="${SCREEN_TOLERANCE:-3}" i=0 r g b hex dr dg db
+    local i=0 r g b
     SCREEN_MISS=""
     while read -r r g b; do
-        hex="${wants[i]}"
-        dr=$((r - 16#${hex:0:2})) dg=$((g - 16#${hex:2:2})) db=$((b - 16#${hex:4:2}))
-        if ((dr < -tolerance || dr > tolerance || dg < -tolerance || dg > tolerance || db < -tolerance || db > tolerance)); then
-            SCREEN_MISS="(${points[2 * i]},${points[2 * i + 1]}): got $r $g $b, want #$hex"
+        if ! screen_near "$r" "$g" "$b" "${wants[i]}"; then
+            SCREEN_MISS="(${points[2 * i]},${points[2 * i + 1]}): got $r $g $b, want #${wants[i]}"
             return 1
         fi
         i=$((i + 1))
     done < <("$reader" "$source" "${points[@]}" 2>/dev/null)
     ((i == ${#wants[@]})) || { SCREEN_MISS="cannot read the pixels of $source"; return 1; }
+}
+
+# Whether "R G B" lies within SCREEN_TOLERANCE (default 3) per channel of
+# #RRGGBB. Usage: screen_near r g b RRGGBB
+screen_near()
+{
+    local tolerance="${SCREEN_TOLERANCE:-3}" hex="$4" dr dg db
+    dr=$(($1 - 16#${hex:0:2})) dg=$(($2 - 16#${hex:2:2})) db=$(($3 - 16#${hex:4:2}))
+    ((dr >= -tolerance && dr <= tolerance && dg >= -tolerance && dg <= tolerance && db >= -tolerance && db <= tolerance))
+}
+
+# The pixel check for many points of a PNG at once, each on its own: one
+# line per point, 1 where it is within SCREEN_TOLERANCE of its #RRGGBB and 0
+# where not, all read in one pass. Fails when the pixels cannot be read.
+# Usage: screen_each_looks shot.png x y RRGGBB [x y RRGGBB ...]
+screen_each_looks()
+{
+    local file="$1"
+    shift
+    local -a points=() wants=()
+    while (($# >= 3)); do
+        points+=("$1" "$2")
+        wants+=("$3")
+        shift 3
+    done
+    local i=0 r g b out=""
+    while read -r r g b; do
+        if screen_near "$r" "$g" "$b" "${wants[i]}"; then out+=$'1\n'; else out+=$'0\n'; fi
+        i=$((i + 1))
+    done < <(screen_pixel "$file" "${points[@]}" 2>/dev/null)
+    ((i == ${#wants[@]})) || return 1
+    printf '%s' "$out"
 }
 
 # Fails the test unless pixel (x, y) of a PNG is within 3 per channel of #RRGGBB.
