@@ -183,8 +183,8 @@ settled_since()
 {
     local since="$1" count last="" quiet=0 i
     heard "$since" 5 "." >/dev/null || return 0
-    for ((i = 0; i < 100 && quiet < 10; i++)); do
-        sleep 0.1
+    for ((i = 0; i < 20 && quiet < 2; i++)); do
+        sleep 0.5
         count="$(count_since "$since")"
         if [[ "$count" == "$last" ]]; then quiet=$((quiet + 1)); else quiet=0; fi
         last="$count"
