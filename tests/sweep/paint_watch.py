@@ -1,15 +1,17 @@
 #!/usr/bin/python3
-"""Waits for a program's first painted window (python3-xlib).
+"""Waits for programs' first painted windows (python3-xlib).
 
-  paint_watch.py PID SECONDS
+  paint_watch.py     reads "PID SECONDS" lines, and answers each one with a
+                     line once it knows, until its input ends
 
-Looks every 20 ms, over one X connection, for a viewable window whose
+For each line it looks every 20 ms, over one X connection, for a viewable
+window whose
 _NET_WM_PID is PID and whose client area shows the blue top bar (#0094D8)
 at (300, 2) and the background (#111111) at (450, 350), each channel within
 3. The pixels are read off the root window, as the framework draws through
-shared memory, which a read of the window itself misses. Prints "painted",
-"ended" (the process is gone or a zombie) or "timeout" (SECONDS passed), and
-exits 0 for "painted" only.
+shared memory, which a read of the window itself misses. The answer is
+"painted", "ended" (the process is gone or a zombie) or "timeout" (SECONDS
+passed). One process serves a whole sweep lane: it starts once.
 """
 import sys
 import time
@@ -76,23 +78,26 @@ def looks_painted(d, root, window):
     return True
 
 
-def main():
-    pid, limit = int(sys.argv[1]), float(sys.argv[2])
-    d = display.Display()
-    root = d.screen().root
-    pid_atom = d.intern_atom("_NET_WM_PID")
+def watch(d, root, pid_atom, pid, limit):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
         if not running(pid):
-            print("ended")
-            return 1
+            return "ended"
         for window in windows(d, root, pid_atom, pid):
             if looks_painted(d, root, window):
-                print("painted")
-                return 0
+                return "painted"
         time.sleep(0.02)
-    print("timeout")
-    return 1
+    return "timeout"
+
+
+def main():
+    d = display.Display()
+    root = d.screen().root
+    pid_atom = d.intern_atom("_NET_WM_PID")
+    for line in sys.stdin:
+        pid, limit = line.split()
+        print(watch(d, root, pid_atom, int(pid), float(limit)), flush=True)
+    return 0
 
 
 if __name__ == "__main__":

@@ -193,6 +193,21 @@ snapshot()
 record_path() { local k; p="$1"; for k in 1 2 3 4 5; do p="${p#*$'\t'}"; done; }
 
 
+# The paint watcher (paint_watch.py) of this shell, on the given display:
+# one process for all of a lane's starts. Its errors go to watch.<lane>.
+watch_start()
+{
+    coproc WATCH { DISPLAY="$1" exec "$here/paint_watch.py" 2>>"$work/watch.$2"; }
+}
+watch_stop()
+{
+    local p="${WATCH_PID:-}" to="${WATCH[1]:-}" from="${WATCH[0]:-}"
+    [[ -n "$to" ]] && eval "exec $to>&-"
+    [[ -n "$from" ]] && eval "exec $from<&-"
+    [[ -n "$p" ]] && wait "$p" 2>/dev/null
+    return 0
+}
+
 # Runs one case; prints "category<TAB>name<TAB>crash hang over modified
 # stray missing<TAB>seconds<TAB>ms to the window<TAB>peak kB<TAB>detail".
 run_case()
@@ -231,14 +246,21 @@ run_case()
         -u XDG_STATE_HOME HOME="$H" "$exe" ) > /dev/null 2>&1 &
     local pid=$! status="" seen=0 watched
     app_pid=$pid
-    # One watcher for the whole wait: it looks every 20 ms over one X
-    # connection, where a look through xdotool and import took a few
-    # processes and a screenshot of the whole screen.
-    watched="$("$here/paint_watch.py" "$pid" "$start_limit" 2>"$work/watch.$lane")"
+    # The lane's watcher looks every 20 ms over one X connection, where a
+    # look through xdotool and import took a few processes and a screenshot
+    # of the whole screen. A watcher that fails is started again.
+    watched=""
+    if printf '%s %s\n' "$pid" "$start_limit" 2>/dev/null >&"${WATCH[1]:-}"; then
+        read -r -t $((start_limit + 10)) watched <&"${WATCH[0]:-}" 2>/dev/null || watched=""
+    fi
     case "$watched" in
         painted) seen=1; ms=$(( (${EPOCHREALTIME/./} - t0) / 1000 )) ;;
         ended | timeout) ;;
-        *) hang=1; detail+=("the paint watcher failed: $(tr '\n\t' '  ' < "$work/watch.$lane")") ;;
+        *)
+            hang=1; detail+=("the paint watcher failed: $(tr '\n\t' '  ' < "$work/watch.$lane" 2>/dev/null)")
+            [[ -n "${WATCH_PID:-}" ]] && kill "$WATCH_PID" 2>/dev/null
+            watch_stop
+            watch_start "$DISPLAY" "$lane" ;;
     esac
     # The peak of the whole run: what start-up leaves for after the first
     # frame has a moment to run, and the high-water mark is read last thing
@@ -360,6 +382,7 @@ lane()
     export DISPLAY="${displays[k]}"
     app_pid=""
     trap '[[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null; exit 1' TERM
+    watch_start "$DISPLAY" "$k"
     local line plain attempt
     while :; do
         next_case
@@ -381,6 +404,7 @@ lane()
         IFS= read -r line < "$work/line.$k"
         printf '%s\n' "$line" >> "$work/results.$k"
     done
+    watch_stop
 }
 
 echo "sweep: ${#cases[@]} settings files, $jobs at a time on ${displays[*]}"
@@ -388,9 +412,11 @@ root_before="$(ls -A /)"
 
 # The idle start, alone, three times: the plain file in the program's own
 # layout. Its medians are what every other start is held to.
+watch_start "${displays[0]}" 0
 for _ in 1 2 3; do
     DISPLAY="${displays[0]}" run_case baseline plain 0 >> "$work/results.idle"
 done
+watch_stop
 median() { sort -n | sed -n 2p; }
 awk -F'\t' '$3 == "0 0 0 0 0 0" && $5 > 0 && $6 > 0 { print $5 }' "$work/results.idle" | median > "$work/idle_ms"
 awk -F'\t' '$3 == "0 0 0 0 0 0" && $5 > 0 && $6 > 0 { print $6 }' "$work/results.idle" | median > "$work/idle_kb"
