@@ -267,11 +267,7 @@ run_case()
     # before the program is told to end.
     if (( seen )); then
         sleep 0.3
-        local key value
-        kb=""
-        while read -r key value _; do
-            [[ $key == VmHWM: ]] && kb=$value
-        done 2>/dev/null < "/proc/$pid/status"
+        kb="$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)"
     fi
     if (( seen )) && ! kill -0 "$pid" 2>/dev/null; then seen=0; fi
     if kill -0 "$pid" 2>/dev/null; then
