@@ -95,6 +95,7 @@ folders_for()
     local pieces=0 piece IFS=$'/\n' -
     local -a split
     set -f
+    # shellcheck disable=SC2206 # split on purpose, globbing off
     split=($v)
     IFS=$' \t\n'
     for piece in "${split[@]}"; do [[ -n $piece ]] && pieces=$((pieces + 1)); done
@@ -113,6 +114,7 @@ folders_for()
 
     local -a parts=() names=()
     IFS=/
+    # shellcheck disable=SC2206 # split on purpose, globbing off
     parts=($p)
     IFS=$' \t\n'
     local c
@@ -250,8 +252,9 @@ run_case()
     # look through xdotool and import took a few processes and a screenshot
     # of the whole screen. A watcher that fails is started again.
     watched=""
-    if printf '%s %s\n' "$pid" "$start_limit" 2>/dev/null >&"${WATCH[1]:-}"; then
-        read -r -t $((start_limit + 10)) watched <&"${WATCH[0]:-}" 2>/dev/null || watched=""
+    local to="${WATCH[1]:-}" from="${WATCH[0]:-}"
+    if [[ -n "$to" && -n "$from" ]] && { printf '%s %s\n' "$pid" "$start_limit" >&"$to"; } 2>/dev/null; then
+        { read -r -t $((start_limit + 10)) watched <&"$from"; } 2>/dev/null || watched=""
     fi
     case "$watched" in
         painted) seen=1; ms=$(( (${EPOCHREALTIME/./} - t0) / 1000 )) ;;
