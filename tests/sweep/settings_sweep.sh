@@ -88,9 +88,17 @@ done
 folders_for()
 {
     local mode="$1" v="$2" p LC_ALL=C
+    folders=()
     (( ${#v} > 4096 )) && return 0
-    local pieces
-    pieces="$(printf '%s' "$v" | tr -s / '\n' | grep -c .)"
+    # The steps: the pieces between slashes and line ends that hold a byte.
+    # Split in this shell, with no globbing (set -f, undone on return).
+    local pieces=0 piece IFS=$'/\n' -
+    local -a split
+    set -f
+    # shellcheck disable=SC2206 # split on purpose, globbing off
+    split=($v)
+    IFS=$' \t\n'
+    for piece in "${split[@]}"; do [[ -n $piece ]] && pieces=$((pieces + 1)); done
     (( pieces > 1024 )) && return 0
     case "$v" in
         "~" | "~/"*) p="$H${v:1}" ;;
@@ -105,7 +113,10 @@ folders_for()
     esac
 
     local -a parts=() names=()
-    IFS=/ read -r -d '' -a parts < <(printf '%s\0' "$p")
+    IFS=/
+    # shellcheck disable=SC2206 # split on purpose, globbing off
+    parts=($p)
+    IFS=$' \t\n'
     local c
     for c in "${parts[@]}"; do
         case "$c" in
@@ -142,7 +153,7 @@ folders_for()
             missing=1
         fi
         (( ${#c} > 255 || ${#logical} > 4095 )) && return 0
-        printf '%s\0' "$next"
+        folders+=("$next")
         cur="$next"
     done
 }
@@ -158,8 +169,10 @@ expectations()
     while IFS= read -r -d '' kind && IFS= read -r -d '' value; do
         [[ -z "$value" ]] && continue   # an empty value names no folder
         lex=() walked=()
-        while IFS= read -r -d '' d; do lex[$d]=1; done < <(folders_for lexical "$value")
-        while IFS= read -r -d '' d; do walked[$d]=1; done < <(folders_for walked "$value")
+        folders_for lexical "$value"
+        for d in "${folders[@]}"; do lex[$d]=1; done
+        folders_for walked "$value"
+        for d in "${folders[@]}"; do walked[$d]=1; done
         for d in "${!lex[@]}" "${!walked[@]}"; do
             [[ "$d" == "$R"/* ]] || { echo "case names $d, outside the sandbox"; return 1; }
             allowed[${d#"$R"/}]=1
@@ -181,15 +194,20 @@ snapshot()
 # The path of a snapshot record, into $p.
 record_path() { local k; p="$1"; for k in 1 2 3 4 5; do p="${p#*$'\t'}"; done; }
 
-# Succeeds once one of the process's windows shows the blue top bar at
-# (300,2) and the background at (450,350).
-painted()
+
+# The paint watcher (paint_watch.py) of this shell, on the given display:
+# one process for all of a lane's starts. Its errors go to watch.<lane>.
+watch_start()
 {
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
-        screen_window_looks "$w" 300 2 0094d8 450 350 111111 && return 0
-    done
-    return 1
+    coproc WATCH { DISPLAY="$1" exec "$here/paint_watch.py" 2>>"$work/watch.$2"; }
+}
+watch_stop()
+{
+    local p="${WATCH_PID:-}" to="${WATCH[1]:-}" from="${WATCH[0]:-}"
+    [[ -n "$to" ]] && eval "exec $to>&-"
+    [[ -n "$from" ]] && eval "exec $from<&-"
+    [[ -n "$p" ]] && wait "$p" 2>/dev/null
+    return 0
 }
 
 # Runs one case; prints "category<TAB>name<TAB>crash hang over modified
@@ -225,20 +243,28 @@ run_case()
     fi
     snapshot > "$work/before.$lane"
 
-    local started=$SECONDS t0; t0=$(date +%s%N)
+    local started=$SECONDS t0; t0=${EPOCHREALTIME/./}
     ( cd "$C" && ulimit -v 4194304 && exec env "${app_locale[@]}" -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
         -u XDG_STATE_HOME HOME="$H" "$exe" ) > /dev/null 2>&1 &
-    local pid=$! status="" seen=0
+    local pid=$! status="" seen=0 watched
     app_pid=$pid
-    while (( SECONDS - started < start_limit )); do
-        if ! kill -0 "$pid" 2>/dev/null; then break; fi
-        if painted "$pid"; then
-            seen=1
-            ms=$(( ($(date +%s%N) - t0) / 1000000 ))
-            break
-        fi
-        sleep 0.1
-    done
+    # The lane's watcher looks every 20 ms over one X connection, where a
+    # look through xdotool and import took a few processes and a screenshot
+    # of the whole screen. A watcher that fails is started again.
+    watched=""
+    local to="${WATCH[1]:-}" from="${WATCH[0]:-}"
+    if [[ -n "$to" && -n "$from" ]] && { printf '%s %s\n' "$pid" "$start_limit" >&"$to"; } 2>/dev/null; then
+        { read -r -t $((start_limit + 10)) watched <&"$from"; } 2>/dev/null || watched=""
+    fi
+    case "$watched" in
+        painted) seen=1; ms=$(( (${EPOCHREALTIME/./} - t0) / 1000 )) ;;
+        ended | timeout) ;;
+        *)
+            hang=1; detail+=("the paint watcher failed: $(tr '\n\t' '  ' < "$work/watch.$lane" 2>/dev/null)")
+            [[ -n "${WATCH_PID:-}" ]] && kill "$WATCH_PID" 2>/dev/null
+            watch_stop
+            watch_start "$DISPLAY" "$lane" ;;
+    esac
     # The peak of the whole run: what start-up leaves for after the first
     # frame has a moment to run, and the high-water mark is read last thing
     # before the program is told to end.
@@ -248,7 +274,7 @@ run_case()
     fi
     if (( seen )) && ! kill -0 "$pid" 2>/dev/null; then seen=0; fi
     if kill -0 "$pid" 2>/dev/null; then
-        (( seen )) || { hang=1; detail+=("no painted window after ${start_limit}s"); }
+        (( seen || hang )) || { hang=1; detail+=("no painted window after ${start_limit}s"); }
         kill -TERM "$pid" 2>/dev/null
         local t=$SECONDS
         while kill -0 "$pid" 2>/dev/null && (( SECONDS - t < quit_limit )); do sleep 0.05; done
@@ -305,9 +331,10 @@ run_case()
     done
 
     # The budget, against the idle starts (none yet while they run).
-    local idle_kb idle_ms
-    idle_kb="$(cat "$work/idle_kb" 2>/dev/null)"
-    idle_ms="${reference_ms:-$(cat "$work/idle_ms" 2>/dev/null)}"
+    local idle_kb="" idle_ms=""
+    [[ -s "$work/idle_kb" ]] && read -r idle_kb < "$work/idle_kb"
+    [[ -s "$work/idle_ms" ]] && read -r idle_ms < "$work/idle_ms"
+    idle_ms="${reference_ms:-$idle_ms}"
     if (( seen )) && [[ -n "$idle_ms" ]]; then
         if (( ms > budget_ratio * idle_ms )); then
             local against="idle start"
@@ -330,22 +357,22 @@ run_case()
           echo "--- allowed"; printf '%s\n' "${!allowed[@]}" | cut -c1-300; } > "$dir/why.txt"
     fi
     local text="${detail[*]:-}"
+    text="${text:0:400}"
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$cat" "$name" "$counts" "$((SECONDS - started))" "$ms" "${kb:--1}" \
-        "$(printf '%s' "${text:0:400}" | tr '\n\t' '  ')"
+        "${text//[$'\n\t']/ }"
     rm -rf "$R"
 }
 
 declare -A required=() allowed=()
 
+# The next case's index, into $i: the lanes share one queue.
 next_case()
 {
-    local n
     {
         flock 9
-        n="$(cat "$work/next")"
-        echo $((n + 1)) > "$work/next"
+        read -r i < "$work/next"
+        echo $((i + 1)) > "$work/next"
     } 9> "$work/next.lock"
-    echo "$n"
 }
 
 lane()
@@ -354,9 +381,10 @@ lane()
     export DISPLAY="${displays[k]}"
     app_pid=""
     trap '[[ -n "$app_pid" ]] && kill -KILL "$app_pid" 2>/dev/null; exit 1' TERM
+    watch_start "$DISPLAY" "$k"
     local line plain attempt
     while :; do
-        i="$(next_case)"
+        next_case
         (( i < ${#cases[@]} )) || break
         # In this shell, not a subshell: the lane's trap must see app_pid.
         run_case ${cases[i]} "$k" > "$work/line.$k"
@@ -365,14 +393,17 @@ lane()
         # plain file made just before it in this lane, under the same load;
         # late only when it is late against that, twice.
         for attempt in 1 2; do
-            grep -q "window after " "$work/line.$k" || break
+            read -r line < "$work/line.$k"
+            [[ "$line" == *"window after "* ]] || break
             run_case baseline plain "$k" > "$work/plain.$k"
             plain="$(cut -f5 "$work/plain.$k")"
             [[ "$plain" =~ ^[0-9]+$ ]] && (( plain > 0 )) || break
             reference_ms="$plain" run_case ${cases[i]} "$k" > "$work/line.$k"
         done
-        cat "$work/line.$k" >> "$work/results.$k"
+        IFS= read -r line < "$work/line.$k"
+        printf '%s\n' "$line" >> "$work/results.$k"
     done
+    watch_stop
 }
 
 echo "sweep: ${#cases[@]} settings files, $jobs at a time on ${displays[*]}"
@@ -380,9 +411,11 @@ root_before="$(ls -A /)"
 
 # The idle start, alone, three times: the plain file in the program's own
 # layout. Its medians are what every other start is held to.
+watch_start "${displays[0]}" 0
 for _ in 1 2 3; do
     DISPLAY="${displays[0]}" run_case baseline plain 0 >> "$work/results.idle"
 done
+watch_stop
 median() { sort -n | sed -n 2p; }
 awk -F'\t' '$3 == "0 0 0 0 0 0" && $5 > 0 && $6 > 0 { print $5 }' "$work/results.idle" | median > "$work/idle_ms"
 awk -F'\t' '$3 == "0 0 0 0 0 0" && $5 > 0 && $6 > 0 { print $6 }' "$work/results.idle" | median > "$work/idle_kb"
