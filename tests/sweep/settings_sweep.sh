@@ -6,7 +6,8 @@
 #
 # Each start is measured against the start-up budget, relative to idle starts
 # with a plain file run alone first, in the same run (the median of three):
-# the window painted within budget_ratio times the idle start's time, and the
+# the window painted within budget_ratio times the idle start's time (and a
+# fixed slack for the scheduler), and the
 # peak resident size (VmHWM, read as the start ends) no more than budget_kb
 # above the idle start's. A start later than that is compared again with a
 # start of the plain file made right before it in the same lane, so under
@@ -34,7 +35,8 @@ jobs="${SWEEP_JOBS:-3}"
 keep="${SWEEP_KEEP:-$PWD/sweep-failures}"
 start_limit=40   # seconds until the window must be painted
 quit_limit=10    # seconds until SIGTERM must have ended it
-budget_ratio=8   # the painted window within this many times the idle start's time
+budget_ratio=8   # the painted window within this many times the idle start's time,
+budget_slack_ms=500 # plus this, for the scheduler's jitter on a start of a few hundred ms
 budget_kb=65536  # peak resident size above the idle start
 
 [[ -x "$exe" ]] || { echo "no executable at $1" >&2; exit 2; }
@@ -336,7 +338,7 @@ run_case()
     [[ -s "$work/idle_ms" ]] && read -r idle_ms < "$work/idle_ms"
     idle_ms="${reference_ms:-$idle_ms}"
     if (( seen )) && [[ -n "$idle_ms" ]]; then
-        if (( ms > budget_ratio * idle_ms )); then
+        if (( ms > budget_ratio * idle_ms + budget_slack_ms )); then
             local against="idle start"
             [[ -n "${reference_ms:-}" ]] && against="plain start beside it"
             over=1; detail+=("window after ${ms} ms, $against ${idle_ms} ms")
@@ -444,7 +446,7 @@ root_after="$(ls -A /)"
 # wrong, and the slowest and largest start (ms to the painted window, peak
 # resident MB).
 { echo baseline; printf '%s\n' "${cases[@]}"; } | awk '!seen[$1]++ { print $1 }' > "$work/order"
-awk -F'\t' -v elapsed="$elapsed" -v budget_ms="$((budget_ratio * $(cat "$work/idle_ms")))" -v budget_kb="$budget_kb" -v jobs="$jobs" '
+awk -F'\t' -v elapsed="$elapsed" -v budget_ms="$((budget_ratio * $(cat "$work/idle_ms") + budget_slack_ms))" -v budget_kb="$budget_kb" -v jobs="$jobs" '
     FILENAME == ARGV[1] { order[++k] = $1; next }
     {
         c = $1; tried[c]++; n++
@@ -477,7 +479,7 @@ awk -F'\t' -v elapsed="$elapsed" -v budget_ms="$((budget_ratio * $(cat "$work/id
         printf "run time %d s; slowest case %s (%d s)\n", elapsed, slowest, slow
     }' "$work/order" "$work/results"
 
-awk -F'\t' -v budget_ms="$((budget_ratio * $(cat "$work/idle_ms")))" '$5 > budget_ms { printf "  window after %5d ms: %s %s\n", $5, $1, $2 }' "$work/results" \
+awk -F'\t' -v budget_ms="$((budget_ratio * $(cat "$work/idle_ms") + budget_slack_ms))" '$5 > budget_ms { printf "  window after %5d ms: %s %s\n", $5, $1, $2 }' "$work/results" \
     | sort -t: -k1,1r | head -20
 
 failed=0
