@@ -164,7 +164,9 @@ PY
         echo "mutate: $name: $summary" >&2
         exit 1
     fi
-    failing="$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).*(Failed)$/\1/p' "$work/ctest.log" | head -3 | paste -sd' ')"
+    # ctest's list of what failed: "  7 - Name (Failed)", or (SEGFAULT),
+    # (Timeout), (Subprocess aborted) ...; a crash catches a fault too.
+    failing="$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) .*(\(Failed\|[A-Z][A-Za-z_ ]*\))$/\1/p' "$work/ctest.log" | head -3 | paste -sd' ')"
     if ((status == 0)); then
         survived+=("$name")
         table+=("$(printf '%-28s SURVIVED %4d s  %s' "$name" $((SECONDS - t)) "$summary")")
