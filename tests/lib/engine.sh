@@ -151,15 +151,30 @@ engine_mount_image()
     else
         mkfs.ext4 -q -F "$image" || fail "mkfs.ext4 failed"
     fi
+    engine_fs="$fs" engine_loop=""
     mount -o loop "$image" "$mnt" 2>"$scratch/mount.log" || skip "no loop device: $(cat "$scratch/mount.log")"
+    # (Eval'd at the end: the loop device of the last remount.)
+    undo+=('[[ -z "$engine_loop" ]] || losetup -d "$engine_loop"')
     undo+=("umount -l $(printf %q "$mnt")")
 }
 
 # Unmounts the image after a cut and mounts it again: what survives shows.
+# Each time on a loop device of its own: a mount namespace that another
+# program made while the image was mounted (a chroot, another test's private
+# mounts) keeps the cut file system alive there, and `mount -o loop` would
+# take that one's loop device again, and with it the file system as the cut
+# left it in memory, reading nothing but I/O errors.
 engine_remount()
 {
+    local options=()
     umount "$mnt" || fail "cannot unmount after the power cut"
-    mount -o loop "$image" "$mnt" || fail "cannot mount the image again"
+    # Let go of the last one (at once, or when the namespace holding it ends).
+    [[ -z "$engine_loop" ]] || losetup -d "$engine_loop" 2>/dev/null
+    engine_loop="$(losetup --find --show "$image")" || fail "no loop device to mount the image again"
+    # XFS refuses a second mount of the same file system (its UUID) while
+    # the other namespace holds the first.
+    [[ "$engine_fs" == xfs ]] && options=(-o nouuid)
+    mount "${options[@]}" "$engine_loop" "$mnt" || fail "cannot mount the image again"
 }
 
 set -uo pipefail
