@@ -1,8 +1,8 @@
 # What the longest tests take, in seconds on a 2-core machine (a cold CI
-# run: first builds, new roots), so that ctest starts them first. A fresh tree has no timing record of its own, and
-# without one ctest runs the tests in the order they are declared: the
-# longest, declared late, then run alone at the end while the other core
-# idles. Rough figures are enough; only their order matters.
+# run: first builds, new roots), so that ctest starts them first. A fresh
+# tree has no timing record of its own, and without one ctest runs the
+# tests in the order they are declared: the longest, declared late, then
+# run alone at the end while the other core idles. Rough figures are enough; only their order matters.
 set(ot_test_costs
     e2e.scale_build 250
     release.matrix 220
