@@ -190,16 +190,23 @@ screen_looks() { screen_match_pixels screen_pixel "$@"; }
 # Usage: screen_window_looks <window id> x y RRGGBB [x y RRGGBB ...]
 screen_window_looks() { screen_match_pixels screen_window_pixel "$@"; }
 
-screen_match_pixels()
+# Splits "x y RRGGBB" triples into the caller's points (x y ...) and wants
+# (RRGGBB ...) arrays. Usage: screen_split_points x y RRGGBB [...]
+screen_split_points()
 {
-    local reader="$1" source="$2"
-    shift 2
-    local -a points=() wants=()
     while (($# >= 3)); do
         points+=("$1" "$2")
         wants+=("$3")
         shift 3
     done
+}
+
+screen_match_pixels()
+{
+    local reader="$1" source="$2"
+    shift 2
+    local -a points=() wants=()
+    screen_split_points "$@"
     local i=0 r g b
     SCREEN_MISS=""
     while read -r r g b; do
@@ -230,11 +237,7 @@ screen_each_looks()
     local file="$1"
     shift
     local -a points=() wants=()
-    while (($# >= 3)); do
-        points+=("$1" "$2")
-        wants+=("$3")
-        shift 3
-    done
+    screen_split_points "$@"
     local i=0 r g b out=""
     while read -r r g b; do
         if screen_near "$r" "$g" "$b" "${wants[i]}"; then out+=$'1\n'; else out+=$'0\n'; fi
